@@ -1,0 +1,47 @@
+#include "app/recorder_window.h"
+
+#include "app/icons.h"
+#include "platform/monitors.h"
+
+#include <QApplication>
+#include <QScreen>
+#include <QSettings>
+#include <QTimer>
+
+namespace orvimet {
+
+RecorderWindow::RecorderWindow()
+{
+    setWindowTitle(APP_NAME + QLatin1Char(' ') + APP_VERSION);
+    setWindowIcon(make_icon(false));
+    setMinimumWidth(560);
+
+    settings = new QSettings(ORG_NAME, SETTINGS_APP, this);
+    monitors = list_monitors();
+
+    _build_ui();
+    _build_tray();
+    _load_settings();
+    // Runs FFmpeg synchronously: the window is complete only after the probes.
+    _detect_ffmpeg();
+
+    connect(qApp, &QGuiApplication::screenAdded, this, [this](QScreen *) { _rebuild_region_frames(); });
+    connect(qApp, &QGuiApplication::screenRemoved, this, [this](QScreen *) { _rebuild_region_frames(); });
+
+    tick = new QTimer(this);
+    tick->setInterval(500);
+    connect(tick, &QTimer::timeout, this, &RecorderWindow::_update_status);
+
+    _devchange_timer = new QTimer(this);
+    _devchange_timer->setSingleShot(true);
+    _devchange_timer->setInterval(2000);
+    connect(_devchange_timer, &QTimer::timeout, this, &RecorderWindow::_on_devices_changed);
+}
+
+RecorderWindow::~RecorderWindow()
+{
+    // The frames are top-level windows without a parent, so nothing else would close them.
+    _drop_region_frames();
+}
+
+} // namespace orvimet

@@ -1,0 +1,164 @@
+#pragma once
+
+#include "app/records.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QList>
+#include <QPointer>
+#include <QProcess>
+#include <QRect>
+#include <QStringList>
+#include <QSystemTrayIcon>
+#include <QWidget>
+
+#include <optional>
+
+class QAction;
+class QCheckBox;
+class QCloseEvent;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QSettings;
+class QTimer;
+
+namespace orvimet {
+
+class RegionFrame;
+class RegionSelector;
+
+// The program's one main window: every control, the recording state, the chosen region.
+// Its methods are defined next to the subsystem they belong to (app/, recording/, ffmpeg/, region/).
+class RecorderWindow final : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(RecorderWindow)
+
+public:
+    RecorderWindow();
+    ~RecorderWindow() override;
+
+    // ---- shell: start, shutdown, language (app/window_shell.cpp) ----
+    void _quit();
+    void _language_changed(int index);
+
+    // ---- controls (app/window_ui.cpp) ----
+    void _build_ui();
+    void _sync_mode_widgets();
+    void _toggle_log(bool on);
+    void _browse_ffmpeg();
+    void _browse_output();
+    void _open_output_folder();
+    void _append_log(const QString &text);
+    void _set_recording_ui(bool recording);
+
+    // ---- tray (app/window_tray.cpp) ----
+    void _build_tray();
+    void _tray_activated(QSystemTrayIcon::ActivationReason reason);
+    void _show_window();
+
+    // ---- settings (app/window_settings.cpp) ----
+    void _load_settings();
+    void _save_settings();
+
+    // ---- recording: start, stop, outcome, status (recording/) ----
+    void toggle_recording();
+    void start_recording();
+    QList<AudioDevice> _selected_audio() const;
+    // No value when region mode has no region yet; `error` then holds the translated reason.
+    std::optional<CaptureTarget> _capture_target(QString &error) const;
+    void _launch(const QStringList &args);
+    void stop_recording();
+    void _force_stop(QProcess *for_process);
+    bool _restart_with_gdi();
+    void _on_process_started();
+    void _on_process_output();
+    void _on_process_error(QProcess::ProcessError error);
+    void _on_process_finished(int exit_code, QProcess::ExitStatus status);
+    void _update_status();
+    static QString _fmt_size(qint64 size);
+
+    // ---- FFmpeg detection and audio lists (ffmpeg/window_detection.cpp) ----
+    void _detect_ffmpeg();
+    void _refresh_audio_devices();
+    void schedule_audio_refresh();
+    void _on_devices_changed();
+
+    // ---- region handling (region/window_region.cpp) ----
+    void _pick_region();
+    void _region_picked(const std::optional<QRect> &rect);
+    void _set_region_text(const QRect &rect);
+    void _region_dragged(const QRect &rect);
+    void _update_region_frame();
+    void _drop_region_frames();
+    void _rebuild_region_frames();
+    void _lock_region_frames(bool locked);
+
+    // ---- state ----
+    QSettings *settings = nullptr;
+    QList<Monitor> monitors;
+    QList<AudioDevice> audio_devices;
+    QList<DxgiOutput> dxgi_outputs;
+    bool _force_gdi = false;
+    std::optional<QStringList> _retry_args;
+    std::optional<QDateTime> _launched_at;
+    std::optional<QRect> region;
+    QString output_path;
+    QProcess *process = nullptr; // present from the start of a recording until its end is handled
+    std::optional<QDateTime> started_at;
+    bool _hidden_for_recording = false;
+    bool restart_requested = false;
+    QPointer<RegionSelector> _selector;
+    QList<RegionFrame *> _frames;
+    bool _picking_region = false;
+    bool _stopping = false;
+    QString ffmpeg_path;
+
+    // ---- controls ----
+    QLineEdit *ffmpeg_edit = nullptr;
+    QPushButton *ff_browse = nullptr;
+    QRadioButton *radio_full = nullptr;
+    QComboBox *monitor_combo = nullptr;
+    QRadioButton *radio_region = nullptr;
+    QPushButton *region_btn = nullptr;
+    QLabel *region_label = nullptr;
+    QComboBox *fps_combo = nullptr;
+    QComboBox *encoder_combo = nullptr;
+    QComboBox *quality_combo = nullptr;
+    QCheckBox *cursor_check = nullptr;
+    QCheckBox *audio_check = nullptr;
+    QComboBox *audio_combo = nullptr;
+    QPushButton *audio_refresh = nullptr;
+    QCheckBox *audio2_check = nullptr;
+    QComboBox *audio2_combo = nullptr;
+    QLabel *audio_hint = nullptr;
+    QLineEdit *out_edit = nullptr;
+    QPushButton *out_browse = nullptr;
+    QCheckBox *hide_check = nullptr;
+    QPushButton *record_btn = nullptr;
+    QPushButton *open_btn = nullptr;
+    QLabel *status_label = nullptr;
+    QCheckBox *log_check = nullptr;
+    QComboBox *language_combo = nullptr;
+    QPlainTextEdit *log = nullptr;
+
+    // ---- tray ----
+    QSystemTrayIcon *tray = nullptr;
+    QMenu *tray_menu = nullptr;
+    QAction *tray_toggle_action = nullptr;
+    QAction *tray_show_action = nullptr;
+    QAction *tray_quit_action = nullptr;
+
+    // ---- timers ----
+    QTimer *tick = nullptr;
+    QTimer *_devchange_timer = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+};
+
+} // namespace orvimet

@@ -1,0 +1,107 @@
+#include "app/startup.h"
+
+#include "app/recorder_window.h"
+#include "app/texts.h"
+#include "platform/hotkey.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QLibraryInfo>
+#include <QLockFile>
+#include <QMessageBox>
+#include <QProcess>
+#include <QSettings>
+#include <QTranslator>
+
+namespace orvimet {
+
+QString lock_file_path()
+{
+    return QDir::tempPath() + QStringLiteral("/orvimet-screen-recorder.lock");
+}
+
+bool has_tray_option(const QStringList &arguments)
+{
+    return arguments.mid(1).contains(QStringLiteral("--tray"));
+}
+
+QStringList restart_arguments(const QStringList &arguments)
+{
+    QStringList kept;
+    for (const QString &arg : arguments.mid(1)) {
+        if (arg != QLatin1String("--tray"))
+            kept << arg;
+    }
+    return kept;
+}
+
+int app_main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(APP_NAME);
+    QApplication::setApplicationVersion(APP_VERSION);
+    QApplication::setOrganizationName(ORG_NAME);
+    // Hiding the window (tray mode, while recording or picking a region) must never end the run.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    {
+        QSettings store(ORG_NAME, SETTINGS_APP);
+        set_language(detect_language(store));
+    }
+
+    auto *qt_translator = new QTranslator(&app);
+    if (current_language() != QLatin1String("en")) {
+        if (qt_translator->load(QStringLiteral("qtbase_") + current_language(),
+                                QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            QApplication::installTranslator(qt_translator);
+    }
+
+    // Stale time 0: age never makes the lock stale, only a dead owner process does.
+    QLockFile lock(lock_file_path());
+    lock.setStaleLockTime(0);
+    if (!lock.tryLock(200)) {
+        QMessageBox::information(
+            nullptr, APP_NAME,
+            tr(QStringLiteral("Aplikácia už beží – nájdeš ju ako ikonu v lište vedľa hodín.")));
+        return 0;
+    }
+
+    RecorderWindow window;
+
+    const bool hotkey_registered = register_global_hotkey();
+    NativeMessageFilter::Callback on_hotkey;
+    if (hotkey_registered)
+        on_hotkey = [&window] { window.toggle_recording(); };
+    NativeMessageFilter filter(on_hotkey, [&window] { window.schedule_audio_refresh(); });
+    app.installNativeEventFilter(&filter);
+
+    if (!hotkey_registered && window.hide_check) {
+        window.hide_check->setText(
+            tr(QStringLiteral("Skryť toto okno počas nahrávania (zastavíš cez ikonu v lište)")));
+    }
+
+    const QStringList arguments = QApplication::arguments();
+    if (has_tray_option(arguments) && window.tray && window.tray->isVisible()) {
+        window.tray->showMessage(
+            APP_NAME,
+            tr(QStringLiteral("Beží na pozadí. Nahrávanie: {hotkey} alebo dvojklik na ikonu."))
+                .replace(QStringLiteral("{hotkey}"), HOTKEY_LABEL),
+            QSystemTrayIcon::Information, 3000);
+    } else {
+        window.show();
+    }
+
+    const int result = QApplication::exec();
+
+    app.removeNativeEventFilter(&filter);
+    unregister_global_hotkey();
+    lock.unlock();
+
+    if (window.restart_requested)
+        QProcess::startDetached(QApplication::applicationFilePath(), restart_arguments(arguments));
+
+    return result;
+}
+
+} // namespace orvimet
