@@ -22,9 +22,6 @@ if ! "$here/build.sh"; then
     echo "windows: 0 passed, 1 failed (the Windows build failed)"
     exit 1
 fi
-tests_started=$(date +%s)
-"$here/run-tests.sh" "${ORVIMET_WIN_BUILD_DIR:-$ORVIMET_REPO_ROOT/build-win}"
-rc=$?
-finished=$(date +%s)
-winlog "Windows CI: cache $((build_started - started)) s, build $((tests_started - build_started)) s, tests $((finished - tests_started)) s"
-exit $rc
+echo "windows timing: cache $((build_started - started)) s, build $(($(date +%s) - build_started)) s"
+# Its closing line is the closing line of the Windows part.
+exec "$here/run-tests.sh" "${ORVIMET_WIN_BUILD_DIR:-$ORVIMET_REPO_ROOT/build-win}"
