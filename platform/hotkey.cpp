@@ -24,11 +24,9 @@ bool is_windows_message_type(const QByteArray &event_type) {
     return event_type == "windows_generic_MSG" || event_type == "windows_dispatcher_MSG";
 }
 
-NativeAction classify_native_message(const QByteArray &event_type, quintptr window,
-                                     unsigned message, quintptr wparam) {
+NativeAction classify_native_message(const QByteArray &event_type, unsigned message,
+                                     quintptr wparam) {
     if (!is_windows_message_type(event_type))
-        return NativeAction::None;
-    if (window != 0 && event_type == "windows_dispatcher_MSG")
         return NativeAction::None;
     if (message == WM_HOTKEY_MSG && wparam == quintptr(HOTKEY_ID))
         return NativeAction::Hotkey;
@@ -40,9 +38,9 @@ NativeAction classify_native_message(const QByteArray &event_type, quintptr wind
 NativeMessageFilter::NativeMessageFilter(Callback on_hotkey, Callback on_device_change)
     : _on_hotkey(std::move(on_hotkey)), _on_device_change(std::move(on_device_change)) {}
 
-void NativeMessageFilter::handle_message(const QByteArray &event_type, quintptr window,
-                                         unsigned message, quintptr wparam) {
-    switch (classify_native_message(event_type, window, message, wparam)) {
+void NativeMessageFilter::handle_message(const QByteArray &event_type, unsigned message,
+                                         quintptr wparam) {
+    switch (classify_native_message(event_type, message, wparam)) {
     case NativeAction::Hotkey:
         call_dropping_failures(_on_hotkey);
         break;

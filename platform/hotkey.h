@@ -27,13 +27,9 @@ void unregister_global_hotkey();
 bool is_windows_message_type(const QByteArray &event_type);
 
 enum class NativeAction { None, Hotkey, DeviceChange };
-// Which callback a native message calls, from the fields of its MSG (window handle, message
-// number, wParam); any device change counts, whatever its kind.
-// The dispatcher also shows the messages posted to a window before it dispatches them to the
-// window procedure, which shows them again as window messages; only thread messages (no window)
-// are taken from the dispatcher, so each message acts once.
-NativeAction classify_native_message(const QByteArray &event_type, quintptr window,
-                                     unsigned message, quintptr wparam);
+// Which callback a native message calls; any device change counts, whatever its kind.
+NativeAction classify_native_message(const QByteArray &event_type, unsigned message,
+                                     quintptr wparam);
 
 // Turns the two native messages Qt has no event for into callbacks. Never consumes a message.
 class NativeMessageFilter final : public QAbstractNativeEventFilter {
@@ -47,8 +43,7 @@ public:
 
     // The decoded message: calls the callback it asks for, if there is one. A callback that
     // throws is dropped so that message handling goes on.
-    void handle_message(const QByteArray &event_type, quintptr window, unsigned message,
-                        quintptr wparam);
+    void handle_message(const QByteArray &event_type, unsigned message, quintptr wparam);
 
 private:
     Callback _on_hotkey;

@@ -35,8 +35,7 @@ bool NativeMessageFilter::nativeEventFilter(const QByteArray &event_type, void *
                                             qintptr *result) {
     if (message && is_windows_message_type(event_type)) {
         const auto *msg = static_cast<const MSG *>(message);
-        handle_message(event_type, reinterpret_cast<quintptr>(msg->hwnd), msg->message,
-                       quintptr(msg->wParam));
+        handle_message(event_type, msg->message, quintptr(msg->wParam));
     }
     // Qt still handles every message in its own way.
     if (result)

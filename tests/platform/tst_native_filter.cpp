@@ -52,55 +52,45 @@ private slots:
 
 void TestNativeFilter::classify_data() {
     QTest::addColumn<QByteArray>("type");
-    QTest::addColumn<quintptr>("window");
     QTest::addColumn<unsigned>("message");
     QTest::addColumn<quintptr>("wparam");
     QTest::addColumn<NativeAction>("action");
 
     const quintptr id = HOTKEY_ID;
-    const quintptr none = 0;
-    const quintptr hwnd = 0x10a2c;
-    QTest::newRow("hotkey thread message from the dispatcher")
-        << DISPATCHER << none << WM_HOTKEY_MSG << id << NativeAction::Hotkey;
-    QTest::newRow("hotkey at a window procedure")
-        << GENERIC << hwnd << WM_HOTKEY_MSG << id << NativeAction::Hotkey;
-    QTest::newRow("hotkey posted to a window, seen by the dispatcher first")
-        << DISPATCHER << hwnd << WM_HOTKEY_MSG << id << NativeAction::None;
+    QTest::newRow("hotkey from the dispatcher")
+        << DISPATCHER << WM_HOTKEY_MSG << id << NativeAction::Hotkey;
+    QTest::newRow("hotkey to a window") << GENERIC << WM_HOTKEY_MSG << id << NativeAction::Hotkey;
     QTest::newRow("another hotkey identifier")
-        << DISPATCHER << none << WM_HOTKEY_MSG << id + 1 << NativeAction::None;
+        << DISPATCHER << WM_HOTKEY_MSG << id + 1 << NativeAction::None;
     QTest::newRow("hotkey identifier 0")
-        << GENERIC << hwnd << WM_HOTKEY_MSG << quintptr(0) << NativeAction::None;
+        << GENERIC << WM_HOTKEY_MSG << quintptr(0) << NativeAction::None;
     QTest::newRow("device arrival")
-        << GENERIC << hwnd << WM_DEVICECHANGE_MSG << quintptr(0x8000) << NativeAction::DeviceChange;
+        << GENERIC << WM_DEVICECHANGE_MSG << quintptr(0x8000) << NativeAction::DeviceChange;
     QTest::newRow("device removal")
-        << GENERIC << hwnd << WM_DEVICECHANGE_MSG << quintptr(0x8004) << NativeAction::DeviceChange;
-    QTest::newRow("device nodes changed, thread message")
-        << DISPATCHER << none << WM_DEVICECHANGE_MSG << quintptr(0x0007)
-        << NativeAction::DeviceChange;
-    QTest::newRow("device change posted to a window, seen by the dispatcher first")
-        << DISPATCHER << hwnd << WM_DEVICECHANGE_MSG << quintptr(0x0007) << NativeAction::None;
+        << GENERIC << WM_DEVICECHANGE_MSG << quintptr(0x8004) << NativeAction::DeviceChange;
+    QTest::newRow("device nodes changed")
+        << DISPATCHER << WM_DEVICECHANGE_MSG << quintptr(0x0007) << NativeAction::DeviceChange;
     QTest::newRow("device change carrying the hotkey id")
-        << GENERIC << hwnd << WM_DEVICECHANGE_MSG << id << NativeAction::DeviceChange;
+        << GENERIC << WM_DEVICECHANGE_MSG << id << NativeAction::DeviceChange;
     QTest::newRow("other message with the hotkey id")
-        << DISPATCHER << none << 0x0100u << id << NativeAction::None;
+        << DISPATCHER << 0x0100u << id << NativeAction::None;
     QTest::newRow("X11 event type")
-        << QByteArray("xcb_generic_event_t") << none << WM_HOTKEY_MSG << id << NativeAction::None;
-    QTest::newRow("macOS event type") << QByteArray("mac_generic_NSEvent") << none
-                                      << WM_DEVICECHANGE_MSG << quintptr(0) << NativeAction::None;
+        << QByteArray("xcb_generic_event_t") << WM_HOTKEY_MSG << id << NativeAction::None;
+    QTest::newRow("macOS event type") << QByteArray("mac_generic_NSEvent") << WM_DEVICECHANGE_MSG
+                                      << quintptr(0) << NativeAction::None;
     QTest::newRow("event type is case-sensitive")
-        << QByteArray("WINDOWS_GENERIC_MSG") << hwnd << WM_DEVICECHANGE_MSG << quintptr(0)
+        << QByteArray("WINDOWS_GENERIC_MSG") << WM_DEVICECHANGE_MSG << quintptr(0)
         << NativeAction::None;
     QTest::newRow("empty event type")
-        << QByteArray() << none << WM_DEVICECHANGE_MSG << quintptr(0) << NativeAction::None;
+        << QByteArray() << WM_DEVICECHANGE_MSG << quintptr(0) << NativeAction::None;
 }
 
 void TestNativeFilter::classify() {
     QFETCH(QByteArray, type);
-    QFETCH(quintptr, window);
     QFETCH(unsigned, message);
     QFETCH(quintptr, wparam);
     QFETCH(NativeAction, action);
-    QCOMPARE(classify_native_message(type, window, message, wparam), action);
+    QCOMPARE(classify_native_message(type, message, wparam), action);
 }
 
 void TestNativeFilter::calls_the_callback_once_per_message() {
@@ -108,20 +98,15 @@ void TestNativeFilter::calls_the_callback_once_per_message() {
     Counter devices;
     NativeMessageFilter filter(hotkey.callback(), devices.callback());
 
-    filter.handle_message(DISPATCHER, 0, WM_HOTKEY_MSG, HOTKEY_ID + 7);
+    filter.handle_message(DISPATCHER, WM_HOTKEY_MSG, HOTKEY_ID + 7);
     QCOMPARE(hotkey.calls, 0);
-    filter.handle_message(DISPATCHER, 0, WM_HOTKEY_MSG, HOTKEY_ID);
+    filter.handle_message(DISPATCHER, WM_HOTKEY_MSG, HOTKEY_ID);
     QCOMPARE(hotkey.calls, 1);
     QCOMPARE(devices.calls, 0);
-    filter.handle_message(GENERIC, 0x10a2c, WM_DEVICECHANGE_MSG, 0x8000);
-    filter.handle_message(GENERIC, 0x10a2c, WM_DEVICECHANGE_MSG, 0x0018);
+    filter.handle_message(GENERIC, WM_DEVICECHANGE_MSG, 0x8000);
+    filter.handle_message(GENERIC, WM_DEVICECHANGE_MSG, 0x0018);
     QCOMPARE(devices.calls, 2);
     QCOMPARE(hotkey.calls, 1);
-
-    // A message posted to a window passes the dispatcher and then the window procedure.
-    filter.handle_message(DISPATCHER, 0x10a2c, WM_DEVICECHANGE_MSG, 0x0007);
-    filter.handle_message(GENERIC, 0x10a2c, WM_DEVICECHANGE_MSG, 0x0007);
-    QCOMPARE(devices.calls, 3);
 }
 
 void TestNativeFilter::failing_callback_is_dropped() {
@@ -131,11 +116,11 @@ void TestNativeFilter::failing_callback_is_dropped() {
     devices.fail_on = {1, 2};
     NativeMessageFilter filter(hotkey.callback(), devices.callback());
 
-    filter.handle_message(DISPATCHER, 0, WM_HOTKEY_MSG, HOTKEY_ID);
-    filter.handle_message(DISPATCHER, 0, WM_HOTKEY_MSG, HOTKEY_ID);
+    filter.handle_message(DISPATCHER, WM_HOTKEY_MSG, HOTKEY_ID);
+    filter.handle_message(DISPATCHER, WM_HOTKEY_MSG, HOTKEY_ID);
     QCOMPARE(hotkey.calls, 2);
     for (int i = 0; i < 3; ++i)
-        filter.handle_message(GENERIC, 0x10a2c, WM_DEVICECHANGE_MSG, 0);
+        filter.handle_message(GENERIC, WM_DEVICECHANGE_MSG, 0);
     QCOMPARE(devices.calls, 3);
 }
 
@@ -143,13 +128,13 @@ void TestNativeFilter::absent_hotkey_callback() {
     // What the program does when the hotkey could not be registered.
     Counter devices;
     NativeMessageFilter filter(NativeMessageFilter::Callback(), devices.callback());
-    filter.handle_message(DISPATCHER, 0, WM_HOTKEY_MSG, HOTKEY_ID);
-    filter.handle_message(GENERIC, 0x10a2c, WM_DEVICECHANGE_MSG, 0x8000);
+    filter.handle_message(DISPATCHER, WM_HOTKEY_MSG, HOTKEY_ID);
+    filter.handle_message(GENERIC, WM_DEVICECHANGE_MSG, 0x8000);
     QCOMPARE(devices.calls, 1);
 
     NativeMessageFilter neither({}, {});
-    neither.handle_message(DISPATCHER, 0, WM_HOTKEY_MSG, HOTKEY_ID);
-    neither.handle_message(GENERIC, 0x10a2c, WM_DEVICECHANGE_MSG, 0);
+    neither.handle_message(DISPATCHER, WM_HOTKEY_MSG, HOTKEY_ID);
+    neither.handle_message(GENERIC, WM_DEVICECHANGE_MSG, 0);
 }
 
 void TestNativeFilter::registration_constants() {
