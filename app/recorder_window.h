@@ -99,6 +99,8 @@ public:
     void _update_region_frame();
     void _drop_region_frames();
     void _rebuild_region_frames();
+    // Remakes the monitor list after the screens changed; `previous` is what its entries named.
+    void _rebuild_monitor_combo(const QList<Monitor> &previous);
     void _lock_region_frames(bool locked);
 
     // ---- state ----
