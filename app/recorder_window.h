@@ -81,6 +81,9 @@ public:
     void _on_process_finished(int exit_code, QProcess::ExitStatus status);
     void _update_status();
     static QString _fmt_size(qint64 size);
+    // Monotonic twins of _launched_at and started_at: durations must not follow clock changes.
+    QElapsedTimer _launch_clock;
+    QElapsedTimer _started_clock;
 
     // ---- FFmpeg detection and audio lists (ffmpeg/window_detection.cpp) ----
     void _detect_ffmpeg();
