@@ -19,7 +19,7 @@
  *   xprobe watch WID RX RY RW RH RRGGBB present|absent [--timeout S]
  *       The same without a click; latency counted from the start of the watch.
  *   xprobe ticks WID RX RY RW RH DURATION_S [--ping-ms N]
- *       For DURATION_S seconds samples the rectangle every 5 ms and notes each moment its picture
+ *       For DURATION_S seconds (or until SIGTERM / SIGUSR1) samples the rectangle every 5 ms and notes each moment its picture
  *       changes; with --ping-ms it also sends the window a _NET_WM_PING every N ms (the message
  *       window managers use to find hung programs; Qt answers it from its GUI thread) and times
  *       each answer. Prints the change count, the gaps between changes and the ping round trips.
@@ -385,6 +385,13 @@ static uint64_t image_hash(XImage *img)
     return h;
 }
 
+static volatile sig_atomic_t stop_requested;
+static void request_stop(int sig)
+{
+    (void)sig;
+    stop_requested = 1;
+}
+
 static int compare_double(const void *a, const void *b)
 {
     double x = *(const double *)a, y = *(const double *)b;
@@ -418,7 +425,12 @@ static int cmd_ticks(int argc, char **argv)
         if (!strcmp(argv[i], "--ping-ms") && i + 1 < argc)
             ping_every = atof(argv[++i]);
 
-    XSelectInput(dpy, DefaultRootWindow(dpy), SubstructureNotifyMask);
+    /* The X server hands a reply sent with SubstructureRedirectMask (as Qt sends the ping's) only to
+     * the client that holds the redirect, the window manager. There is none here, so the probe holds
+     * it while it pings and does what no window manager would have done: maps and configures
+     * every window exactly as asked. */
+    XSelectInput(dpy, DefaultRootWindow(dpy),
+                 ping_every > 0 ? SubstructureNotifyMask | SubstructureRedirectMask : SubstructureNotifyMask);
     XSync(dpy, False);
     size_t cap = 1 << 16;
     double *changes = malloc(cap * sizeof *changes);
@@ -431,9 +443,11 @@ static int cmd_ticks(int argc, char **argv)
     double t0 = now_ms(), worst_pending = 0;
     int fd = ConnectionNumber(dpy);
 
+    signal(SIGTERM, request_stop); /* the bench ends the watch early when the flood is over */
+    signal(SIGUSR1, request_stop);
     for (;;) {
         double t = now_ms();
-        if (t - t0 >= duration_ms)
+        if (t - t0 >= duration_ms || stop_requested)
             break;
         if (t >= next_sample) {
             XImage *img = grab(w, rx, ry, rw, rh);
@@ -455,7 +469,17 @@ static int cmd_ticks(int argc, char **argv)
         while (XPending(dpy)) {
             XEvent ev;
             XNextEvent(dpy, &ev);
-            if (ev.type == ClientMessage && ev.xclient.message_type == atom_protocols
+            if (ev.type == MapRequest) {
+                XMapWindow(dpy, ev.xmaprequest.window);
+            } else if (ev.type == ConfigureRequest) {
+                XWindowChanges c = {ev.xconfigurerequest.x, ev.xconfigurerequest.y, ev.xconfigurerequest.width,
+                                    ev.xconfigurerequest.height, ev.xconfigurerequest.border_width,
+                                    ev.xconfigurerequest.above, ev.xconfigurerequest.detail};
+                XConfigureWindow(dpy, ev.xconfigurerequest.window, (unsigned)ev.xconfigurerequest.value_mask, &c);
+            } else if (ev.type == CirculateRequest) {
+                XCirculateSubwindows(dpy, ev.xcirculaterequest.parent,
+                                     ev.xcirculaterequest.place == PlaceOnTop ? RaiseLowest : LowerHighest);
+            } else if (ev.type == ClientMessage && ev.xclient.message_type == atom_protocols
                 && (Atom)ev.xclient.data.l[0] == atom_ping && ev.xclient.data.l[1] == waiting_serial) {
                 double rtt = now_ms() - ping_sent;
                 if (n_rtts < cap)
