@@ -4,6 +4,7 @@
 #include "platform/monitors.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QScreen>
 #include <QSettings>
 #include <QTimer>
@@ -40,6 +41,10 @@ RecorderWindow::RecorderWindow()
 
 RecorderWindow::~RecorderWindow()
 {
+    // QWidget's destructor closes a visible window, which takes the focus from the path field;
+    // its editingFinished would then run FFmpeg detection on a half-destroyed window.
+    if (ffmpeg_edit)
+        disconnect(ffmpeg_edit, nullptr, this, nullptr);
     // The frames are top-level windows without a parent, so nothing else would close them.
     _drop_region_frames();
 }

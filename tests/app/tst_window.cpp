@@ -1,0 +1,669 @@
+#include "app/icons.h"
+#include "app/monitor_entries.h"
+#include "app/recorder_window.h"
+#include "app/texts.h"
+#include "platform/monitors.h"
+
+#include "app/modal_answer.h"
+#include "app/scratch_store.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QMenu>
+#include <QSettings>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QUrl>
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+using namespace orvimet;
+
+namespace {
+
+// The stretch factor a widget got in the box layout that holds it; -1 when none holds it.
+int stretch_of(const QWidget *window, QWidget *widget)
+{
+    for (QBoxLayout *box : window->findChildren<QBoxLayout *>()) {
+        const int index = box->indexOf(widget);
+        if (index >= 0)
+            return box->stretch(index);
+    }
+    return -1;
+}
+
+QImage icon_image(const QIcon &icon) { return icon.pixmap(64, 64).toImage(); }
+
+
+// Stands in for the desktop's folder handler, so no file manager starts during the tests.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened.append(url); }
+};
+
+const char *const RECORD_STYLE =
+    "QPushButton { font-size: 15px; font-weight: 600; padding: 6px 22px;  color: white; "
+    "background-color: #D32F2F; border: 1px solid #B71C1C; border-radius: 6px; }"
+    "QPushButton:hover { background-color: #E53935; }"
+    "QPushButton:pressed { background-color: #B71C1C; }"
+    "QPushButton:disabled { color: #F5F5F5; background-color: #EF9A9A; border-color: #E57373; }";
+
+QString text_of(RecorderWindow &w, const QString &name)
+{
+    const QMap<QString, std::function<QString()>> texts{
+        {"ffmpeg_edit placeholder", [&] { return w.ffmpeg_edit->placeholderText(); }},
+        {"ff_browse", [&] { return w.ff_browse->text(); }},
+        {"radio_full", [&] { return w.radio_full->text(); }},
+        {"monitor all", [&] { return w.monitor_combo->itemText(0); }},
+        {"radio_region", [&] { return w.radio_region->text(); }},
+        {"region_btn", [&] { return w.region_btn->text(); }},
+        {"region_label", [&] { return w.region_label->text(); }},
+        {"cursor_check", [&] { return w.cursor_check->text(); }},
+        {"audio_check", [&] { return w.audio_check->text(); }},
+        {"audio_refresh", [&] { return w.audio_refresh->text(); }},
+        {"audio2_check", [&] { return w.audio2_check->text(); }},
+        {"out_browse", [&] { return w.out_browse->text(); }},
+        {"hide_check", [&] { return w.hide_check->text(); }},
+        {"record_btn", [&] { return w.record_btn->text(); }},
+        {"open_btn", [&] { return w.open_btn->text(); }},
+        {"log_check", [&] { return w.log_check->text(); }},
+        {"tray toggle", [&] { return w.tray_toggle_action->text(); }},
+        {"tray show", [&] { return w.tray_show_action->text(); }},
+        {"tray quit", [&] { return w.tray_quit_action->text(); }},
+        {"group titles",
+         [&] {
+             QStringList titles;
+             for (int i = 0; i < 4; ++i)
+                 titles << qobject_cast<QGroupBox *>(w.layout()->itemAt(i)->widget())->title();
+             return titles.join(QLatin1Char('|'));
+         }},
+        {"form labels",
+         [&] {
+             auto *form = w.findChild<QFormLayout *>();
+             QStringList labels;
+             for (int row = 0; row < form->rowCount(); ++row) {
+                 QLayoutItem *item = form->itemAt(row, QFormLayout::LabelRole);
+                 auto *label = item ? qobject_cast<QLabel *>(item->widget()) : nullptr;
+                 labels << (label ? label->text() : QString());
+             }
+             return labels.join(QLatin1Char('|'));
+         }},
+        {"plain labels",
+         [&] {
+             QStringList labels;
+             for (QLabel *label : w.findChildren<QLabel *>()) {
+                 if (label->text() == orvimet::tr(QStringLiteral("Priečinok:")) ||
+                     label->text() == orvimet::tr(QStringLiteral("Jazyk:")))
+                     labels << label->text();
+             }
+             return labels.join(QLatin1Char('|'));
+         }},
+        {"language entries",
+         [&] {
+             QStringList entries;
+             for (int i = 0; i < w.language_combo->count(); ++i)
+                 entries << w.language_combo->itemText(i) + QLatin1Char('=') +
+                                w.language_combo->itemData(i).toString();
+             return entries.join(QLatin1Char('|'));
+         }},
+    };
+    return texts.value(name)();
+}
+
+} // namespace
+
+class TestWindow : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ScratchStore> m_scratch;
+    std::unique_ptr<RecorderWindow> make_window(const QString &language = QStringLiteral("sk"))
+    {
+        set_language(language);
+        return std::make_unique<RecorderWindow>();
+    }
+
+private slots:
+    void init() { m_scratch = std::make_unique<ScratchStore>(); }
+    void cleanup()
+    {
+        m_scratch.reset();
+        set_language(QStringLiteral("sk"));
+    }
+
+    void defaultsWithEmptyStore()
+    {
+        auto w = make_window();
+        QCOMPARE(w->windowTitle(), QStringLiteral("Orvimet Screen Recorder 1.0.4"));
+        QCOMPARE(w->minimumWidth(), 560);
+        QVERIFY(w->radio_full->isChecked());
+        QVERIFY(!w->radio_region->isChecked());
+        QCOMPARE(w->monitor_combo->currentIndex(), 0);
+        QVERIFY(!w->monitor_combo->currentData().isValid());
+        QVERIFY(w->monitor_combo->isEnabled());
+        QVERIFY(!w->region_btn->isEnabled());
+        QCOMPARE(w->fps_combo->currentData().toInt(), 30);
+        QCOMPARE(w->fps_combo->currentText(), QStringLiteral("30 fps"));
+        QCOMPARE(w->quality_combo->currentData().toString(), QStringLiteral("medium"));
+        QCOMPARE(w->quality_combo->currentText(), QStringLiteral("Stredná"));
+        QVERIFY(w->cursor_check->isChecked());
+        QVERIFY(w->audio_check->isChecked());
+        QVERIFY(!w->audio2_check->isChecked());
+        QVERIFY(!w->audio2_combo->isEnabled());
+        QVERIFY(w->hide_check->isChecked());
+        QVERIFY(w->log->isHidden());
+        QVERIFY(!w->log_check->isChecked());
+        QCOMPARE(w->ffmpeg_edit->text(), QString());
+        QCOMPARE(w->out_edit->text(), QDir::toNativeSeparators(m_scratch->home()));
+        QCOMPARE(w->language_combo->currentData().toString(), QStringLiteral("sk"));
+    }
+
+    void layoutStretch()
+    {
+        auto w = make_window();
+        QCOMPARE(stretch_of(w.get(), w->ffmpeg_edit), 1);
+        QCOMPARE(stretch_of(w.get(), w->ff_browse), 0);
+        QCOMPARE(stretch_of(w.get(), w->radio_full), 0);
+        QCOMPARE(stretch_of(w.get(), w->monitor_combo), 1);
+        QCOMPARE(stretch_of(w.get(), w->radio_region), 0);
+        QCOMPARE(stretch_of(w.get(), w->region_btn), 0);
+        QCOMPARE(stretch_of(w.get(), w->region_label), 1);
+        QCOMPARE(stretch_of(w.get(), w->audio_combo), 1);
+        QCOMPARE(stretch_of(w.get(), w->audio_refresh), 0);
+        QCOMPARE(stretch_of(w.get(), w->audio2_combo), 1);
+        QCOMPARE(stretch_of(w.get(), w->out_edit), 1);
+        QCOMPARE(stretch_of(w.get(), w->out_browse), 0);
+        QCOMPARE(stretch_of(w.get(), w->record_btn), 0);
+        QCOMPARE(stretch_of(w.get(), w->open_btn), 0);
+        QCOMPARE(stretch_of(w.get(), w->status_label), 1);
+        QCOMPARE(stretch_of(w.get(), w->log_check), 1);
+        QCOMPARE(stretch_of(w.get(), w->language_combo), 0);
+
+        auto *root = qobject_cast<QVBoxLayout *>(w->layout());
+        QVERIFY(root);
+        QCOMPARE(root->spacing(), 10);
+        QCOMPARE(root->count(), 7);
+        QCOMPARE(root->itemAt(6)->widget(), w->log);
+        QStringList titles;
+        for (int i = 0; i < 4; ++i) {
+            auto *group = qobject_cast<QGroupBox *>(root->itemAt(i)->widget());
+            QVERIFY(group);
+            titles << group->title();
+        }
+        QCOMPARE(titles, (QStringList{QStringLiteral("FFmpeg"), QStringLiteral("Obraz"),
+                                      QStringLiteral("Zvuk"), QStringLiteral("Výstup")}));
+        auto *form = w->findChild<QFormLayout *>();
+        QVERIFY(form);
+        QCOMPARE(form->contentsMargins(), QMargins(0, 6, 0, 0));
+        QCOMPARE(form->rowCount(), 4);
+        QCOMPARE(form->itemAt(3, QFormLayout::FieldRole)->widget(), w->cursor_check);
+    }
+
+    void recordingLookAndRestore()
+    {
+        auto w = make_window();
+        w->radio_region->setChecked(true);
+        w->audio_check->setChecked(false);
+        w->_set_recording_ui(true);
+
+        const QList<QWidget *> locked{
+            w->radio_full,   w->radio_region,  w->monitor_combo, w->region_btn,
+            w->fps_combo,    w->encoder_combo, w->quality_combo, w->cursor_check,
+            w->audio_check,  w->audio_combo,   w->audio_refresh, w->audio2_check,
+            w->audio2_combo, w->out_edit,      w->hide_check,    w->ffmpeg_edit,
+            w->language_combo};
+        for (QWidget *control : locked)
+            QVERIFY2(!control->isEnabled(), qPrintable(control->metaObject()->className()));
+        for (QWidget *control : QList<QWidget *>{w->record_btn, w->open_btn, w->ff_browse,
+                                                 w->out_browse, w->log_check, w->log})
+            QVERIFY(control->isEnabled());
+        QCOMPARE(w->record_btn->text(), QStringLiteral("■  Zastaviť"));
+        QCOMPARE(w->tray_toggle_action->text(), QStringLiteral("Zastaviť nahrávanie"));
+        QCOMPARE(icon_image(w->windowIcon()), icon_image(make_icon(true)));
+        QCOMPARE(icon_image(w->tray->icon()), icon_image(make_icon(true)));
+
+        w->_set_recording_ui(false);
+        QCOMPARE(w->record_btn->text(), QStringLiteral("●  Nahrávať"));
+        QCOMPARE(w->tray_toggle_action->text(), QStringLiteral("Nahrávať"));
+        QCOMPARE(icon_image(w->windowIcon()), icon_image(make_icon(false)));
+        QCOMPARE(icon_image(w->tray->icon()), icon_image(make_icon(false)));
+        // The couplings hold again: region mode keeps the monitor list off, the mix list
+        // follows its check box, and the first device list never follows its check box.
+        QVERIFY(!w->monitor_combo->isEnabled());
+        QVERIFY(w->region_btn->isEnabled());
+        QVERIFY(!w->audio2_combo->isEnabled());
+        QVERIFY(w->audio_combo->isEnabled());
+        QVERIFY(w->radio_full->isEnabled());
+        QVERIFY(w->language_combo->isEnabled());
+
+        w->audio2_check->setChecked(true);
+        w->radio_full->setChecked(true);
+        w->_set_recording_ui(true);
+        w->_set_recording_ui(false);
+        QVERIFY(w->audio2_combo->isEnabled());
+        QVERIFY(w->monitor_combo->isEnabled());
+        QVERIFY(!w->region_btn->isEnabled());
+    }
+
+    void texts_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("expected");
+        const QList<std::tuple<const char *, const char *, const char *>> rows{
+            {"ffmpeg_edit placeholder",
+             "cesta k ffmpeg.exe (hľadá sa automaticky v PATH a vedľa skriptu)",
+             "path to ffmpeg.exe (searched automatically in PATH and next to the app)"},
+            {"ff_browse", "Prehľadávať…", "Browse…"},
+            {"radio_full", "Celá obrazovka", "Full screen"},
+            {"monitor all", "Všetky monitory (celá pracovná plocha)",
+             "All monitors (entire desktop)"},
+            {"radio_region", "Vybraná oblasť", "Selected area"},
+            {"region_btn", "Vybrať oblasť…", "Select area…"},
+            {"region_label", "žiadna oblasť nie je vybraná", "no area selected"},
+            {"cursor_check", "Zaznamenať kurzor myši", "Capture mouse cursor"},
+            {"audio_check", "Nahrávať zvuk zo zariadenia:", "Record audio from device:"},
+            {"audio_refresh", "Obnoviť", "Refresh"},
+            {"audio2_check", "Zmiešať s druhým zariadením:", "Mix with a second device:"},
+            {"out_browse", "Prehľadávať…", "Browse…"},
+            {"hide_check",
+             "Skryť toto okno počas nahrávania (zastavíš cez ikonu v lište alebo Ctrl+Shift+F9)",
+             "Hide this window while recording (stop via the tray icon or Ctrl+Shift+F9)"},
+            {"record_btn", "●  Nahrávať", "●  Record"},
+            {"open_btn", "Otvoriť priečinok", "Open folder"},
+            {"log_check", "Zobraziť výstup FFmpeg", "Show FFmpeg output"},
+            {"tray toggle", "Nahrávať", "Record"},
+            {"tray show", "Zobraziť okno", "Show window"},
+            {"tray quit", "Ukončiť", "Quit"},
+            {"group titles", "FFmpeg|Obraz|Zvuk|Výstup", "FFmpeg|Video|Audio|Output"},
+            {"form labels", "Snímková frekvencia:|Kodér:|Kvalita:|",
+             "Frame rate:|Encoder:|Quality:|"},
+            {"plain labels", "Priečinok:|Jazyk:", "Folder:|Language:"},
+            {"language entries", "Slovenčina=sk|English=en", "Slovenčina=sk|English=en"},
+        };
+        for (const auto &[control, sk, en] : rows) {
+            QTest::addRow("sk %s", control) << "sk" << control << QString::fromUtf8(sk);
+            QTest::addRow("en %s", control) << "en" << control << QString::fromUtf8(en);
+        }
+    }
+
+    void texts()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, control);
+        QFETCH(QString, expected);
+        auto w = make_window(language);
+        QCOMPARE(text_of(*w, control), expected);
+    }
+
+    void itemsAndTheirData_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QStringList>("qualities");
+        QTest::newRow("sk") << "sk" << QStringList{"Vysoká", "Stredná", "Nízka"};
+        QTest::newRow("en") << "en" << QStringList{"High", "Medium", "Low"};
+    }
+
+    void itemsAndTheirData()
+    {
+        QFETCH(QString, language);
+        QFETCH(QStringList, qualities);
+        auto w = make_window(language);
+
+        QStringList fps_texts;
+        QList<int> fps_values;
+        for (int i = 0; i < w->fps_combo->count(); ++i) {
+            fps_texts << w->fps_combo->itemText(i);
+            QCOMPARE(w->fps_combo->itemData(i).typeId(), QMetaType::Int);
+            fps_values << w->fps_combo->itemData(i).toInt();
+        }
+        QCOMPARE(fps_texts, (QStringList{"15 fps", "24 fps", "30 fps", "60 fps"}));
+        QCOMPARE(fps_values, (QList<int>{15, 24, 30, 60}));
+
+        QStringList quality_texts;
+        QStringList quality_keys;
+        for (int i = 0; i < w->quality_combo->count(); ++i) {
+            quality_texts << w->quality_combo->itemText(i);
+            quality_keys << w->quality_combo->itemData(i).toString();
+        }
+        QCOMPARE(quality_texts, qualities);
+        QCOMPARE(quality_keys, (QStringList{"high", "medium", "low"}));
+        QCOMPARE(w->quality_combo->currentIndex(), 1);
+
+        // The monitor list: the whole desktop without data, then one entry per display.
+        const QList<Monitor> displays = list_monitors();
+        QCOMPARE(w->monitor_combo->count(), displays.size() + 1);
+        for (int i = 0; i < displays.size(); ++i) {
+            QCOMPARE(w->monitor_combo->itemText(i + 1), monitor_entry_text(i, displays.at(i)));
+            QCOMPARE(w->monitor_combo->itemData(i + 1).typeId(), QMetaType::Int);
+            QCOMPARE(w->monitor_combo->itemData(i + 1).toInt(), i);
+        }
+        // No handler may have run while the lists were filled: nothing asked, nothing stored.
+        QVERIFY(!ScratchStore::store().contains(QStringLiteral("language")));
+        QCOMPARE(w->language_combo->currentData().toString(), language);
+    }
+
+    void monitorEntryText_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<bool>("primary");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("sk primary") << "sk" << 0 << true << "Monitor 1: 1920×1080 – hlavný";
+        QTest::newRow("en primary") << "en" << 0 << true << "Monitor 1: 1920×1080 – primary";
+        QTest::newRow("sk other") << "sk" << 2 << false << "Monitor 3: 1920×1080";
+        QTest::newRow("en primary later") << "en" << 1 << true << "Monitor 2: 1920×1080 – primary";
+    }
+
+    void monitorEntryText()
+    {
+        QFETCH(QString, language);
+        QFETCH(int, position);
+        QFETCH(bool, primary);
+        QFETCH(QString, expected);
+        set_language(language);
+        const Monitor monitor{QStringLiteral("\\\\.\\DISPLAY2"), -1920, 0, 1920, 1080, primary};
+        QCOMPARE(monitor_entry_text(position, monitor), expected);
+    }
+
+    void lookOfControls()
+    {
+        auto w = make_window();
+        QCOMPARE(w->record_btn->styleSheet(), QString::fromUtf8(RECORD_STYLE));
+        QCOMPARE(w->record_btn->minimumHeight(), 44);
+        QCOMPARE(w->status_label->styleSheet(), QString());
+        QCOMPARE(w->region_label->styleSheet(), QStringLiteral("color: #777;"));
+        QCOMPARE(w->audio_hint->styleSheet(), QStringLiteral("color: #777;"));
+        QVERIFY(w->audio_hint->wordWrap());
+        QCOMPARE(w->audio_hint->textFormat(), Qt::AutoText);
+        QVERIFY(w->audio_hint->text().startsWith(
+            QStringLiteral("Zvuk systému („čo počujem“) sa nahrá cez zariadenie <b>Stereo Mix</b>")));
+        QVERIFY(Qt::mightBeRichText(w->audio_hint->text()));
+
+        QVERIFY(w->log->isReadOnly());
+        QCOMPARE(w->log->maximumBlockCount(), 2000);
+        QCOMPARE(w->log->font().family(), QStringLiteral("Monospace"));
+        QCOMPARE(w->log->font().pointSize(), 9);
+        QCOMPARE(w->log->minimumHeight(), 180);
+        QCOMPARE(w->ffmpeg_edit->text(), QString());
+        QCOMPARE(w->out_edit->placeholderText(), QString());
+        QVERIFY(w->encoder_combo->isEnabled());
+    }
+
+    void modeSwitching()
+    {
+        auto w = make_window();
+        w->radio_region->setChecked(true);
+        QVERIFY(!w->radio_full->isChecked());
+        QVERIFY(!w->monitor_combo->isEnabled());
+        QVERIFY(w->region_btn->isEnabled());
+        w->radio_full->setChecked(true);
+        QVERIFY(!w->radio_region->isChecked());
+        QVERIFY(w->monitor_combo->isEnabled());
+        QVERIFY(!w->region_btn->isEnabled());
+    }
+
+    void mixListFollowsItsCheckBox()
+    {
+        auto w = make_window();
+        w->audio2_check->setChecked(true);
+        QVERIFY(w->audio2_combo->isEnabled());
+        w->audio2_check->setChecked(false);
+        QVERIFY(!w->audio2_combo->isEnabled());
+        w->audio_check->setChecked(false);
+        QVERIFY(w->audio_combo->isEnabled());
+    }
+
+    void appendLog_data()
+    {
+        QTest::addColumn<QStringList>("pieces");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<int>("blocks");
+        QTest::newRow("plain") << QStringList{"frame=1"} << "frame=1" << 1;
+        QTest::newRow("crlf and lone cr give three lines")
+            << QStringList{"a\r\nb\rc"} << "a\nb\nc" << 3;
+        QTest::newRow("trailing white space dropped")
+            << QStringList{"line \t\r\n\r\n  \n"} << "line" << 1;
+        QTest::newRow("leading space and inner empty lines stay")
+            << QStringList{"  a\n\n\nb"} << "  a\n\n\nb" << 4;
+        QTest::newRow("only spaces and breaks add nothing")
+            << QStringList{"first", " \r\n\t\r ", "", "second"} << "first\nsecond" << 2;
+        QTest::newRow("every call a new paragraph")
+            << QStringList{"fra", "me=2"} << "fra\nme=2" << 2;
+        QTest::newRow("nothing at all") << QStringList{"\n"} << "" << 1;
+    }
+
+    void appendLog()
+    {
+        QFETCH(QStringList, pieces);
+        QFETCH(QString, expected);
+        QFETCH(int, blocks);
+        auto w = make_window();
+        for (const QString &piece : pieces)
+            w->_append_log(piece);
+        QCOMPARE(w->log->toPlainText(), expected);
+        QCOMPARE(w->log->blockCount(), blocks);
+    }
+
+    void logKeepsTheLast2000Paragraphs()
+    {
+        auto w = make_window();
+        for (int i = 0; i < 2500; ++i)
+            w->_append_log(QStringLiteral("line %1").arg(i));
+        QCOMPARE(w->log->blockCount(), 2000);
+        QCOMPARE(w->log->document()->firstBlock().text(), QStringLiteral("line 500"));
+        QCOMPARE(w->log->document()->lastBlock().text(), QStringLiteral("line 2499"));
+        // One call with many lines counts its lines as paragraphs too.
+        w->_append_log(QStringLiteral("x\n").repeated(2100) + QStringLiteral("end"));
+        QCOMPARE(w->log->blockCount(), 2000);
+        QCOMPARE(w->log->document()->lastBlock().text(), QStringLiteral("end"));
+    }
+
+    void logSwitch()
+    {
+        auto w = make_window();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        const int small = w->height();
+        w->log_check->setChecked(true);
+        QVERIFY(w->log->isVisible());
+        QTRY_VERIFY(w->height() >= small + 180);
+        w->log_check->setChecked(false);
+        QVERIFY(w->log->isHidden());
+        QCOMPARE(w->height(), small);
+    }
+
+    void openFolder_data()
+    {
+        QTest::addColumn<QString>("field");    // {home} and {scratch} are filled in
+        QTest::addColumn<QString>("opened");   // empty: nothing opened
+        QTest::addColumn<QString>("problem");  // start of the reason in the warning
+        QTest::newRow("empty field opens home") << "   " << "{home}" << "";
+        QTest::newRow("missing folders are made")
+            << " {scratch}/new/deeper " << "{scratch}/new/deeper" << "";
+        QTest::newRow("existing folder") << "{home}" << "{home}" << "";
+        QTest::newRow("a file in the way") << "{scratch}/file.txt" << "" << "Not a directory";
+        QTest::newRow("below a file") << "{scratch}/file.txt/sub" << "" << "Not a directory";
+        QTest::newRow("unreachable") << "/proc/self/no/such" << "" << "No such file";
+    }
+
+    void openFolder()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, opened);
+        QFETCH(QString, problem);
+        const auto fill = [this](QString text) {
+            return text.replace(QStringLiteral("{home}"), m_scratch->home())
+                .replace(QStringLiteral("{scratch}"), m_scratch->path());
+        };
+        QFile file(m_scratch->path() + QStringLiteral("/file.txt"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+
+        auto w = make_window();
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+        w->out_edit->setText(fill(field));
+        ModalAnswer answer(QMessageBox::Ok);
+        w->_open_output_folder();
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+
+        if (opened.isEmpty()) {
+            QVERIFY(catcher.opened.isEmpty());
+            QCOMPARE(answer.seen.size(), 1);
+            const auto &box = answer.seen.first();
+            QCOMPARE(box.title, APP_NAME);
+            QCOMPARE(box.icon, QMessageBox::Warning);
+            QCOMPARE(box.parent, w.get());
+            const QString prefix = QStringLiteral("Priečinok sa nedá vytvoriť:\n");
+            QVERIFY2(box.text.startsWith(prefix + problem), qPrintable(box.text));
+            QVERIFY2(box.text.contains(fill(field).trimmed()), qPrintable(box.text));
+        } else {
+            QVERIFY(answer.seen.isEmpty());
+            QCOMPARE(catcher.opened, QList<QUrl>{QUrl::fromLocalFile(fill(opened))});
+            QVERIFY(QFileInfo(fill(opened)).isDir());
+        }
+    }
+
+    void browseFfmpeg()
+    {
+        auto w = make_window();
+        w->ffmpeg_edit->setText(QStringLiteral("kept"));
+        QStringList filters;
+        QString caption;
+        {
+            ModalAnswer cancel(QMessageBox::Cancel, [&](QDialog *dialog) {
+                auto *files = qobject_cast<QFileDialog *>(dialog);
+                filters = files->nameFilters();
+                caption = files->windowTitle();
+                dialog->reject();
+            });
+            w->_browse_ffmpeg();
+        }
+        QCOMPARE(caption, QStringLiteral("Vyber ffmpeg"));
+        QCOMPARE(filters, (QStringList{"ffmpeg (ffmpeg)", "Všetky súbory (*)"}));
+        QCOMPARE(w->ffmpeg_edit->text(), QStringLiteral("kept"));
+
+        const QString chosen = m_scratch->path() + QStringLiteral("/ffmpeg");
+        QFile file(chosen);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        {
+            ModalAnswer pick(QMessageBox::Ok, [&](QDialog *dialog) {
+                auto *files = qobject_cast<QFileDialog *>(dialog);
+                files->selectFile(chosen);
+                QMetaObject::invokeMethod(files, &QDialog::accept);
+            });
+            w->_browse_ffmpeg();
+        }
+        QCOMPARE(w->ffmpeg_edit->text(), chosen);
+    }
+
+    void browseOutput()
+    {
+        auto w = make_window();
+        const QString start = m_scratch->home();
+        const QString target = m_scratch->path() + QStringLiteral("/videos");
+        QVERIFY(QDir().mkpath(target));
+        w->out_edit->setText(start);
+        QString caption;
+        QString directory;
+        {
+            ModalAnswer cancel(QMessageBox::Cancel, [&](QDialog *dialog) {
+                auto *files = qobject_cast<QFileDialog *>(dialog);
+                caption = files->windowTitle();
+                directory = files->directory().absolutePath();
+                dialog->reject();
+            });
+            w->_browse_output();
+        }
+        QCOMPARE(caption, QStringLiteral("Priečinok pre nahrávky"));
+        QCOMPARE(directory, start);
+        QCOMPARE(w->out_edit->text(), start);
+        {
+            ModalAnswer pick(QMessageBox::Ok, [&](QDialog *dialog) {
+                auto *files = qobject_cast<QFileDialog *>(dialog);
+                files->setDirectory(target);
+                files->selectFile(target);
+                QMetaObject::invokeMethod(files, &QDialog::accept);
+            });
+            w->_browse_output();
+        }
+        QCOMPARE(w->out_edit->text(), target);
+    }
+
+    void trayMenu()
+    {
+        auto w = make_window();
+        QVERIFY(w->tray);
+        QCOMPARE(w->tray->parent(), w.get());
+        QCOMPARE(w->tray->toolTip(), APP_NAME);
+        QCOMPARE(w->tray->contextMenu(), w->tray_menu);
+        const QList<QAction *> actions = w->tray_menu->actions();
+        QCOMPARE(actions.size(), 4);
+        QCOMPARE(actions.at(0), w->tray_toggle_action);
+        QCOMPARE(actions.at(1), w->tray_show_action);
+        QVERIFY(actions.at(2)->isSeparator());
+        QCOMPARE(actions.at(3), w->tray_quit_action);
+        for (QAction *action : {w->tray_toggle_action, w->tray_show_action, w->tray_quit_action})
+            QCOMPARE(action->parent(), w.get());
+        QCOMPARE(w->tray_menu->parent(), w.get());
+        // Offscreen there is no tray, and the icon stays hidden.
+        QCOMPARE(w->tray->isVisible(), QSystemTrayIcon::isSystemTrayAvailable());
+        QCOMPARE(icon_image(w->tray->icon()), icon_image(make_icon(false)));
+        QCOMPARE(icon_image(w->windowIcon()), icon_image(make_icon(false)));
+    }
+
+    void trayActivation_data()
+    {
+        QTest::addColumn<QSystemTrayIcon::ActivationReason>("reason");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("click") << QSystemTrayIcon::Trigger << true;
+        QTest::newRow("double click") << QSystemTrayIcon::DoubleClick << true;
+        QTest::newRow("right click") << QSystemTrayIcon::Context << false;
+        QTest::newRow("middle click") << QSystemTrayIcon::MiddleClick << false;
+        QTest::newRow("unknown") << QSystemTrayIcon::Unknown << false;
+    }
+
+    void trayActivation()
+    {
+        QFETCH(QSystemTrayIcon::ActivationReason, reason);
+        QFETCH(bool, shown);
+        auto w = make_window();
+        emit w->tray->activated(reason);
+        QCOMPARE(w->isVisible(), shown);
+
+        // A minimised window comes back to its normal state.
+        w->showMinimized();
+        emit w->tray->activated(reason);
+        QCOMPARE(w->isMinimized(), !shown);
+    }
+
+    void showWindowFromMenu()
+    {
+        auto w = make_window();
+        w->tray_show_action->trigger();
+        QVERIFY(w->isVisible());
+        QVERIFY(!w->isMinimized());
+    }
+};
+
+QTEST_MAIN(TestWindow)
+#include "tst_window.moc"
