@@ -1,19 +1,6 @@
 #include "region/monitor_list.h"
 
-#include "app/texts.h"
-
 namespace orvimet {
-
-QString monitor_entry_text(int position, const Monitor &monitor)
-{
-    QString text = QStringLiteral("Monitor %1: %2×%3")
-                       .arg(position + 1)
-                       .arg(monitor.width)
-                       .arg(monitor.height);
-    if (monitor.primary)
-        text += tr(QStringLiteral(" – hlavný"));
-    return text;
-}
 
 std::optional<int> monitor_position(const QVariant &item_data, qsizetype monitor_count)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/monitor_entries.h"
 #include "app/records.h"
 
 #include <QList>
@@ -9,10 +10,6 @@
 #include <optional>
 
 namespace orvimet {
-
-// The text of one monitor entry of the window's monitor list, `position` counted from 0:
-// "Monitor 1: 1920×1080 – hlavný" (only the suffix of the primary display is translated).
-QString monitor_entry_text(int position, const Monitor &monitor);
 
 // The monitor position an entry's item data names, if it still names one of `monitor_count`
 // displays. The screens may have changed since the entry was made: no value then, and the
