@@ -24,8 +24,7 @@ using namespace orvimet;
 
 namespace {
 
-QString run(const QString &program, const QStringList &args)
-{
+QString run(const QString &program, const QStringList &args) {
     QProcess process;
     process.start(program, args);
     if (!process.waitForFinished(10000))
@@ -33,10 +32,11 @@ QString run(const QString &program, const QStringList &args)
     return QString::fromLocal8Bit(process.readAllStandardOutput());
 }
 
-void xdotool(const QStringList &args) { run(QStringLiteral("xdotool"), args); }
+void xdotool(const QStringList &args) {
+    run(QStringLiteral("xdotool"), args);
+}
 
-void click_at(const QPoint &at, int button, int repeat = 1)
-{
+void click_at(const QPoint &at, int button, int repeat = 1) {
     xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
              QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(repeat),
              QStringLiteral("--delay"), QStringLiteral("50"), QString::number(button)});
@@ -50,15 +50,14 @@ struct XWindow {
 
 // Visible X windows of a program, found by its X class (xdotool's title search misses the
 // windows that a tray host has embedded).
-QList<XWindow> visible_windows(const QString &class_name)
-{
+QList<XWindow> visible_windows(const QString &class_name) {
     QList<XWindow> found;
     const QString pattern =
         QLatin1Char('^') + QRegularExpression::escape(class_name) + QLatin1Char('$');
-    const QStringList ids = run(QStringLiteral("xdotool"),
-                                {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                 QStringLiteral("--classname"), pattern})
-                                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList ids =
+        run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                        QStringLiteral("--classname"), pattern})
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     for (const QString &id : ids) {
         const QString shell = run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"),
                                                               QStringLiteral("--shell"), id});
@@ -79,8 +78,7 @@ QList<XWindow> visible_windows(const QString &class_name)
 
 const QString PROGRAM_CLASS = QStringLiteral("orvimet-screen-recorder");
 
-bool main_window_shown(const QString &class_name)
-{
+bool main_window_shown(const QString &class_name) {
     for (const XWindow &window : visible_windows(class_name)) {
         if (window.title == QLatin1String("Orvimet Screen Recorder 1.0.4"))
             return true;
@@ -88,11 +86,9 @@ bool main_window_shown(const QString &class_name)
     return false;
 }
 
-QString program_path()
-{
+QString program_path() {
     return QStringLiteral(ORVIMET_TEST_BINARY_DIR) + QStringLiteral("/../orvimet-screen-recorder");
 }
-
 
 } // namespace
 
@@ -104,8 +100,7 @@ private:
     QProcess m_trayer;
     QList<QProcess *> m_programs;
 
-    bool start_trayer()
-    {
+    bool start_trayer() {
         m_trayer.start(QStringLiteral("trayer"),
                        {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
                         QStringLiteral("right"), QStringLiteral("--widthtype"),
@@ -115,8 +110,7 @@ private:
         return m_trayer.waitForStarted();
     }
 
-    void stop_trayer()
-    {
+    void stop_trayer() {
         m_trayer.terminate();
         if (!m_trayer.waitForFinished(5000))
             m_trayer.kill();
@@ -124,8 +118,7 @@ private:
     }
 
     // The program itself, in a scratch home with its own lock folder.
-    QProcess *start_program(const QStringList &args, const QByteArray &home = {})
-    {
+    QProcess *start_program(const QStringList &args, const QByteArray &home = {}) {
         auto *process = new QProcess(this);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
@@ -134,7 +127,8 @@ private:
         env.insert(QStringLiteral("TMPDIR"), tmp);
         if (home.isEmpty()) {
             env.insert(QStringLiteral("HOME"), m_scratch->home());
-            env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_scratch->path() + QStringLiteral("/config"));
+            env.insert(QStringLiteral("XDG_CONFIG_HOME"),
+                       m_scratch->path() + QStringLiteral("/config"));
         } else {
             env.insert(QStringLiteral("HOME"), QString::fromLocal8Bit(home));
             env.remove(QStringLiteral("XDG_CONFIG_HOME"));
@@ -146,16 +140,14 @@ private:
         return process;
     }
 
-    std::unique_ptr<RecorderWindow> make_window()
-    {
+    std::unique_ptr<RecorderWindow> make_window() {
         auto w = std::make_unique<RecorderWindow>();
         return w;
     }
 
     // Qt cannot tell where the tray host put the icon, so ask X: the icon is a small visible
     // window titled with the application's name, embedded in the tray.
-    static QRect tray_rect(const QString &title)
-    {
+    static QRect tray_rect(const QString &title) {
         QRect rect;
         [[maybe_unused]] const bool found = QTest::qWaitFor(
             [&] {
@@ -169,14 +161,12 @@ private:
         return rect;
     }
 
-    static QRect tray_rect(RecorderWindow &)
-    {
+    static QRect tray_rect(RecorderWindow &) {
         return tray_rect(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
     }
 
 private slots:
-    void initTestCase()
-    {
+    void initTestCase() {
         if (QStandardPaths::findExecutable(QStringLiteral("trayer")).isEmpty() ||
             QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
             QSKIP("trayer and xdotool are needed");
@@ -184,14 +174,12 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 20000);
     }
 
-    void init()
-    {
+    void init() {
         m_scratch = std::make_unique<ScratchStore>();
         set_language(QStringLiteral("sk"));
     }
 
-    void cleanup()
-    {
+    void cleanup() {
         for (QProcess *process : std::as_const(m_programs)) {
             process->kill();
             process->waitForFinished(5000);
@@ -203,8 +191,7 @@ private slots:
 
     void cleanupTestCase() { stop_trayer(); }
 
-    void iconShowsInTheTray()
-    {
+    void iconShowsInTheTray() {
         auto w = make_window();
         QVERIFY(w->tray->isVisible());
         const QRect rect = tray_rect(*w);
@@ -213,8 +200,8 @@ private slots:
         // What the tray shows is the idle icon: a white dot on a slate disc.
         QImage shown;
         QTRY_VERIFY([&] {
-            shown = QGuiApplication::primaryScreen()->grabWindow(0, rect.x(), rect.y(),
-                                                                 rect.width(), rect.height())
+            shown = QGuiApplication::primaryScreen()
+                        ->grabWindow(0, rect.x(), rect.y(), rect.width(), rect.height())
                         .toImage();
             return shown.pixelColor(rect.width() / 2, rect.height() / 2) == QColor(Qt::white);
         }());
@@ -225,8 +212,7 @@ private slots:
         shown.save(QStringLiteral(ORVIMET_TEST_BINARY_DIR) + QStringLiteral("/tray-icon.png"));
     }
 
-    void clickBringsTheWindowBack_data()
-    {
+    void clickBringsTheWindowBack_data() {
         QTest::addColumn<int>("clicks");
         QTest::addColumn<bool>("minimised");
         QTest::newRow("single click, hidden") << 1 << false;
@@ -234,8 +220,7 @@ private slots:
         QTest::newRow("single click, minimised") << 1 << true;
     }
 
-    void clickBringsTheWindowBack()
-    {
+    void clickBringsTheWindowBack() {
         QFETCH(int, clicks);
         QFETCH(bool, minimised);
         auto w = make_window();
@@ -250,8 +235,7 @@ private slots:
         QVERIFY(!w->tray_menu->isVisible());
     }
 
-    void rightClickOpensTheMenu()
-    {
+    void rightClickOpensTheMenu() {
         auto w = make_window();
         const QRect rect = tray_rect(*w);
         click_at(rect.center(), 3);
@@ -270,8 +254,7 @@ private slots:
         QTRY_VERIFY(!w->tray_menu->isVisible());
     }
 
-    void middleClickDoesNothing()
-    {
+    void middleClickDoesNothing() {
         auto w = make_window();
         const QRect rect = tray_rect(*w);
         QSignalSpy activated(w->tray, &QSystemTrayIcon::activated);
@@ -283,8 +266,7 @@ private slots:
         QVERIFY(!w->tray_menu->isVisible());
     }
 
-    void trayOptionWithATray()
-    {
+    void trayOptionWithATray() {
         QProcess *program = start_program({QStringLiteral("--tray")});
         QVERIFY(program->waitForStarted());
         // The balloon stands where the window would have been shown: once it is up, the
@@ -308,8 +290,7 @@ private slots:
         QCOMPARE(program->state(), QProcess::Running);
     }
 
-    void unwritableHomeStillOpensTheWindow()
-    {
+    void unwritableHomeStillOpensTheWindow() {
         // No usable home and no configuration folder: the store cannot be written, the
         // default folder cannot be made, and the window still opens.
         QProcess *program = start_program({}, QByteArray("/proc/self/nohome"));
@@ -319,8 +300,7 @@ private slots:
     }
 
     // Last: it takes the tray host away for good.
-    void trayOptionWithoutATray()
-    {
+    void trayOptionWithoutATray() {
         stop_trayer();
         QTRY_VERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
         QProcess *program = start_program({QStringLiteral("--tray")});
