@@ -81,6 +81,9 @@ public:
     void _on_process_finished(int exit_code, QProcess::ExitStatus status);
     void _update_status();
     static QString _fmt_size(qint64 size);
+    // Monotonic twins of _launched_at and started_at: durations must not follow clock changes.
+    QElapsedTimer _launch_clock;
+    QElapsedTimer _started_clock;
 
     // ---- FFmpeg detection and audio lists (ffmpeg/window_detection.cpp) ----
     void _detect_ffmpeg();
@@ -96,6 +99,8 @@ public:
     void _update_region_frame();
     void _drop_region_frames();
     void _rebuild_region_frames();
+    // Remakes the monitor list after the screens changed; `previous` is what its entries named.
+    void _rebuild_monitor_combo(const QList<Monitor> &previous);
     void _lock_region_frames(bool locked);
 
     // ---- state ----

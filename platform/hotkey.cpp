@@ -1,8 +1,55 @@
-// TEMPORARY STUB so the skeleton links; replaced by the real implementation.
 #include "platform/hotkey.h"
+
+#include "app/records.h"
+
+#include <utility>
+
 namespace orvimet {
-bool register_global_hotkey() { return false; }
-void unregister_global_hotkey() {}
-NativeMessageFilter::NativeMessageFilter(Callback a, Callback b) : _on_hotkey(std::move(a)), _on_device_change(std::move(b)) {}
-bool NativeMessageFilter::nativeEventFilter(const QByteArray &, void *, qintptr *r) { if (r) *r = 0; return false; }
+
+namespace {
+
+void call_dropping_failures(const NativeMessageFilter::Callback &callback) {
+    if (!callback)
+        return;
+    // The callback runs inside the native message loop; nothing may escape into it.
+    try {
+        callback();
+    } catch (...) {
+    }
 }
+
+} // namespace
+
+bool is_windows_message_type(const QByteArray &event_type) {
+    return event_type == "windows_generic_MSG" || event_type == "windows_dispatcher_MSG";
+}
+
+NativeAction classify_native_message(const QByteArray &event_type, unsigned message,
+                                     quintptr wparam) {
+    if (!is_windows_message_type(event_type))
+        return NativeAction::None;
+    if (message == WM_HOTKEY_MSG && wparam == quintptr(HOTKEY_ID))
+        return NativeAction::Hotkey;
+    if (message == WM_DEVICECHANGE_MSG)
+        return NativeAction::DeviceChange;
+    return NativeAction::None;
+}
+
+NativeMessageFilter::NativeMessageFilter(Callback on_hotkey, Callback on_device_change)
+    : _on_hotkey(std::move(on_hotkey)), _on_device_change(std::move(on_device_change)) {}
+
+void NativeMessageFilter::handle_message(const QByteArray &event_type, unsigned message,
+                                         quintptr wparam) {
+    switch (classify_native_message(event_type, message, wparam)) {
+    case NativeAction::Hotkey:
+        call_dropping_failures(_on_hotkey);
+        break;
+    case NativeAction::DeviceChange:
+        call_dropping_failures(_on_device_change);
+        break;
+    case NativeAction::None:
+        break;
+    }
+}
+
+} // namespace orvimet

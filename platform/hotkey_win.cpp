@@ -1,0 +1,48 @@
+#include "platform/hotkey.h"
+
+#ifdef Q_OS_WIN
+
+#include "app/records.h"
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+namespace orvimet {
+
+static_assert(WM_HOTKEY == WM_HOTKEY_MSG);
+static_assert(WM_DEVICECHANGE == WM_DEVICECHANGE_MSG);
+static_assert(MOD_CONTROL == HOTKEY_MOD_CONTROL && MOD_SHIFT == HOTKEY_MOD_SHIFT);
+static_assert(VK_F9 == HOTKEY_VK_F9);
+#ifdef MOD_NOREPEAT
+static_assert(MOD_NOREPEAT == HOTKEY_MOD_NOREPEAT);
+#endif
+
+bool register_global_hotkey() {
+    // No window: WM_HOTKEY is posted to this (the GUI) thread's queue.
+    return RegisterHotKey(nullptr, HOTKEY_ID, HOTKEY_MODIFIERS, HOTKEY_VK_F9) != 0;
+}
+
+void unregister_global_hotkey() {
+    UnregisterHotKey(nullptr, HOTKEY_ID);
+}
+
+bool NativeMessageFilter::nativeEventFilter(const QByteArray &event_type, void *message,
+                                            qintptr *result) {
+    if (message && is_windows_message_type(event_type)) {
+        const auto *msg = static_cast<const MSG *>(message);
+        handle_message(event_type, msg->message, quintptr(msg->wParam));
+    }
+    // Qt still handles every message in its own way.
+    if (result)
+        *result = 0;
+    return false;
+}
+
+} // namespace orvimet
+
+#endif

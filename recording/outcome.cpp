@@ -1,0 +1,176 @@
+#include "recording/outcome.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+#include <QtEndian>
+
+#include <filesystem>
+#include <system_error>
+
+namespace orvimet {
+
+namespace {
+
+// size / 2^shift in units of 10^-decimals, rounded half to even. Done on integers because the
+// quotient of a byte count by a power of two is exact, and printf-style rounding of it is not
+// the same everywhere.
+qint64 scaled_half_even(qint64 size, int shift, int decimals) {
+    const qint64 divisor = qint64(1) << shift;
+    qint64 scale = 1;
+    for (int i = 0; i < decimals; ++i)
+        scale *= 10;
+    const qint64 whole = size >> shift;
+    const qint64 part = (size & (divisor - 1)) * scale; // below 2^30 * 100: no overflow
+    qint64 units = whole * scale + part / divisor;
+    const qint64 rest = part % divisor;
+    if (2 * rest > divisor || (2 * rest == divisor && (units & 1)))
+        ++units;
+    return units;
+}
+
+QString fixed_point(qint64 units, int decimals) {
+    if (decimals == 0)
+        return QString::number(units);
+    qint64 scale = 1;
+    for (int i = 0; i < decimals; ++i)
+        scale *= 10;
+    return QString::number(units / scale) + QLatin1Char('.') +
+           QStringLiteral("%1").arg(units % scale, decimals, 10, QLatin1Char('0'));
+}
+
+std::filesystem::path native_path(const QString &path) {
+#ifdef Q_OS_WIN
+    return std::filesystem::path(path.toStdWString());
+#else
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+#endif
+}
+
+QString system_message(const std::error_code &ec) {
+#ifdef Q_OS_WIN
+    // The Windows message comes in the ANSI code page; the local 8-bit decoder matches it.
+    return QString::fromLocal8Bit(ec.message()).trimmed();
+#else
+    return QString::fromStdString(ec.message()).trimmed();
+#endif
+}
+
+} // namespace
+
+QString fmt_size(qint64 size) {
+    if (size < 0)
+        size = 0;
+    if (size < (qint64(1) << 20))
+        return fixed_point(scaled_half_even(size, 10, 0), 0) + QStringLiteral(" kB");
+    if (size < (qint64(1) << 30))
+        return fixed_point(scaled_half_even(size, 20, 1), 1) + QStringLiteral(" MB");
+    return fixed_point(scaled_half_even(size, 30, 2), 2) + QStringLiteral(" GB");
+}
+
+QString elapsed_text(qint64 seconds) {
+    if (seconds < 0)
+        seconds = 0;
+    const auto two = [](qint64 v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
+    return two(seconds / 3600) + QLatin1Char(':') + two(seconds % 3600 / 60) + QLatin1Char(':') +
+           two(seconds % 60);
+}
+
+QString output_file_name(const QDateTime &now) {
+    return QStringLiteral("zaznam_") + now.toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss")) +
+           QStringLiteral(".mp4");
+}
+
+QString join_output_path(const QString &folder, const QString &name, bool windows) {
+    QString base = folder;
+    if (windows)
+        base.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    const QChar sep = windows ? QLatin1Char('\\') : QLatin1Char('/');
+    if (base.isEmpty() || base.endsWith(sep))
+        return base + name;
+    return base + sep + name;
+}
+
+QString unique_output_path(const QString &folder, const QDateTime &now, bool windows,
+                           const std::function<bool(const QString &)> &taken) {
+    const auto exists = [&](const QString &path) {
+        return taken ? taken(path) : QFileInfo::exists(path);
+    };
+    const QString name = output_file_name(now);
+    QString path = join_output_path(folder, name, windows);
+    const QString stem = name.chopped(4); // without ".mp4"
+    for (int n = 2; exists(path) && n < 100000; ++n)
+        path = join_output_path(
+            folder, stem + QLatin1Char('_') + QString::number(n) + QStringLiteral(".mp4"), windows);
+    return path;
+}
+
+bool mp4_has_moov(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 end = file.size();
+    qint64 pos = 0;
+    while (end - pos >= 8) {
+        if (!file.seek(pos))
+            return false;
+        const QByteArray head = file.read(16);
+        if (head.size() < 8)
+            return false;
+        quint64 box = qFromBigEndian<quint32>(head.constData());
+        qint64 header = 8;
+        if (box == 1) { // 64-bit size after the type
+            if (head.size() < 16)
+                return false;
+            box = qFromBigEndian<quint64>(head.constData() + 8);
+            header = 16;
+        } else if (box == 0) { // runs to the end of the file
+            box = quint64(end - pos);
+        }
+        if (box < quint64(header) || box > quint64(end - pos))
+            return false; // damaged, or cut off before its end
+        if (head.mid(4, 4) == "moov")
+            return true;
+        pos += qint64(box);
+    }
+    return false;
+}
+
+qint64 output_file_size(const QString &path) {
+    const QFileInfo info(path);
+    return info.isFile() ? info.size() : 0;
+}
+
+bool recording_saved(int exit_code, bool stopping, qint64 file_size, bool has_moov) {
+    if (file_size <= 0)
+        return false;
+    return exit_code == 0 || (stopping && has_moov);
+}
+
+bool wants_gdi_retry(int exit_code, bool stopping, std::optional<qint64> ms_since_launch,
+                     bool has_retry_line) {
+    return exit_code != 0 && !stopping && ms_since_launch && *ms_since_launch < QUICK_FAILURE_MS &&
+           has_retry_line;
+}
+
+QString last_lines(const QString &text, int count) {
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    if (lines.size() > count)
+        lines = lines.mid(lines.size() - count);
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString create_output_folder(const QString &folder) {
+    const std::filesystem::path target = native_path(folder);
+    std::error_code ec;
+    std::filesystem::create_directories(target, ec);
+    if (!ec && std::filesystem::is_directory(target, ec))
+        return {};
+    if (!ec) // something that is not a folder stands there
+        ec = std::make_error_code(std::errc::not_a_directory);
+    return system_message(ec) + QStringLiteral(": '") + folder + QLatin1Char('\'');
+}
+
+} // namespace orvimet

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QtGlobal>
+
+#include <functional>
+#include <optional>
+
+namespace orvimet {
+
+// A fast-capture run that dies sooner than this after its launch gets one GDI retry.
+inline constexpr qint64 QUICK_FAILURE_MS = 5000;
+
+// Byte count as the status shows it: kB without decimals, MB with one, GB with two; halves go
+// to the even digit and the separator is always ".", whatever the locale.
+QString fmt_size(qint64 size);
+
+// Elapsed whole seconds as H:MM:SS with at least two digits per field.
+QString elapsed_text(qint64 seconds);
+
+// "zaznam_2025-03-14_09-05-07.mp4" for that local time.
+QString output_file_name(const QDateTime &now);
+
+// Folder and file name joined by one separator; on Windows with backslashes only.
+QString join_output_path(const QString &folder, const QString &name, bool windows);
+
+// The output path for a recording started at `now`. An existing recording is never overwritten:
+// when the plain name is taken, "_2", "_3", ... are tried before ".mp4". `taken` defaults to
+// "a file or folder of that path exists".
+QString unique_output_path(const QString &folder, const QDateTime &now, bool windows,
+                           const std::function<bool(const QString &)> &taken = {});
+
+// Whether the file is an MP4 whose top-level boxes are intact up to and including a complete
+// `moov` box. FFmpeg writes `moov` last, so a killed FFmpeg leaves a file without one, which no
+// player can open.
+bool mp4_has_moov(const QString &path);
+
+// Size of the regular file at `path`; 0 when there is none.
+qint64 output_file_size(const QString &path);
+
+// Whether a finished run produced a usable recording: something was written and either FFmpeg
+// reported success or, after our stop request, the MP4 was completed.
+bool recording_saved(int exit_code, bool stopping, qint64 file_size, bool has_moov);
+
+// Whether a finished run is a quick fast-capture failure that deserves the one GDI retry.
+bool wants_gdi_retry(int exit_code, bool stopping, std::optional<qint64> ms_since_launch,
+                     bool has_retry_line);
+
+// The last `count` lines of a text, joined with line feeds.
+QString last_lines(const QString &text, int count);
+
+// Creates the folder and its missing parents. Empty text on success, else the system's
+// description of the failure naming the path.
+QString create_output_folder(const QString &folder);
+
+} // namespace orvimet

@@ -1,0 +1,355 @@
+// Pure rules of a recording's end: size texts, output names, MP4 completeness, the verdict.
+#include "recording/outcome.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QProcess>
+#include <QSet>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <QtTest>
+
+using namespace orvimet;
+
+class TestRecordingOutcome : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir scratch;
+    QString complete_mp4; // made once by Debian's FFmpeg
+    QString killed_mp4;
+
+    static QByteArray box(const char *type, const QByteArray &payload) {
+        QByteArray out(4, '\0');
+        qToBigEndian<quint32>(quint32(8 + payload.size()), out.data());
+        return out + QByteArray(type, 4) + payload;
+    }
+    QString write(const QString &name, const QByteArray &bytes) {
+        const QString path = scratch.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            return {};
+        return path;
+    }
+    static QStringList encode_args(const QString &out, const QString &duration) {
+        return {QStringLiteral("-hide_banner"),
+                QStringLiteral("-y"),
+                QStringLiteral("-loglevel"),
+                QStringLiteral("error"),
+                QStringLiteral("-re"),
+                QStringLiteral("-f"),
+                QStringLiteral("lavfi"),
+                QStringLiteral("-i"),
+                QStringLiteral("testsrc2=size=320x240:rate=15"),
+                QStringLiteral("-t"),
+                duration,
+                QStringLiteral("-c:v"),
+                QStringLiteral("libx264"),
+                QStringLiteral("-preset"),
+                QStringLiteral("ultrafast"),
+                QStringLiteral("-pix_fmt"),
+                QStringLiteral("yuv420p"),
+                out};
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(scratch.isValid());
+        QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty(),
+                 "Debian's ffmpeg is needed to make real MP4 files");
+
+        complete_mp4 = scratch.filePath(QStringLiteral("complete.mp4"));
+        QProcess done;
+        done.start(QStringLiteral("ffmpeg"), encode_args(complete_mp4, QStringLiteral("1")));
+        QVERIFY(done.waitForFinished(30000));
+        QCOMPARE(done.exitCode(), 0);
+
+        // A recording FFmpeg never got to finish: killed while it writes, as a forced stop does.
+        killed_mp4 = scratch.filePath(QStringLiteral("killed.mp4"));
+        QProcess running;
+        running.start(QStringLiteral("ffmpeg"), encode_args(killed_mp4, QStringLiteral("60")));
+        QVERIFY(running.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(killed_mp4).size() > 0, 20000);
+        running.kill();
+        QVERIFY(running.waitForFinished());
+    }
+
+    void fmt_size_data() {
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("0") << qint64(0) << "0 kB";
+        QTest::newRow("511") << qint64(511) << "0 kB";
+        QTest::newRow("512 half to even 0") << qint64(512) << "0 kB";
+        QTest::newRow("513") << qint64(513) << "1 kB";
+        QTest::newRow("1536 half to even 2") << qint64(1536) << "2 kB";
+        QTest::newRow("2560 half to even 2") << qint64(2560) << "2 kB";
+        QTest::newRow("3584 half to even 4") << qint64(3584) << "4 kB";
+        QTest::newRow("1048575") << qint64(1048575) << "1024 kB";
+        QTest::newRow("1048576") << qint64(1048576) << "1.0 MB";
+        QTest::newRow("1310720 half to even") << qint64(1310720) << "1.2 MB";
+        QTest::newRow("1415577 just under 1.35") << qint64(1415577) << "1.3 MB";
+        QTest::newRow("1415578 just over 1.35") << qint64(1415578) << "1.4 MB";
+        QTest::newRow("10485760") << qint64(10485760) << "10.0 MB";
+        QTest::newRow("12.3 MB") << qint64(12897485) << "12.3 MB";
+        QTest::newRow("1073741823") << qint64(1073741823) << "1024.0 MB";
+        QTest::newRow("1073741824") << qint64(1073741824) << "1.00 GB";
+        QTest::newRow("1207959552 half to even") << qint64(1207959552) << "1.12 GB";
+        QTest::newRow("1218696970 just under 1.135") << qint64(1218696970) << "1.13 GB";
+        QTest::newRow("1218696971 just over 1.135") << qint64(1218696971) << "1.14 GB";
+        QTest::newRow("5368709120") << qint64(5368709120) << "5.00 GB";
+        QTest::newRow("1 TB") << qint64(1099511627776) << "1024.00 GB";
+        QTest::newRow("huge") << qint64(0x7fffffffffffffff) << "8589934592.00 GB";
+        QTest::newRow("negative counts as nothing") << qint64(-5) << "0 kB";
+    }
+    void fmt_size() {
+        QFETCH(qint64, bytes);
+        QFETCH(QString, text);
+        QCOMPARE(orvimet::fmt_size(bytes), text);
+    }
+
+    void fmt_size_ignores_locale() {
+        const QLocale before;
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        const QString text = orvimet::fmt_size(1310720);
+        QLocale::setDefault(before);
+        QCOMPARE(text, QStringLiteral("1.2 MB"));
+    }
+
+    void elapsed_text_data() {
+        QTest::addColumn<qint64>("seconds");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("start") << qint64(0) << "00:00:00";
+        QTest::newRow("65") << qint64(65) << "00:01:05";
+        QTest::newRow("3599") << qint64(3599) << "00:59:59";
+        QTest::newRow("3600") << qint64(3600) << "01:00:00";
+        QTest::newRow("100 hours") << qint64(360000) << "100:00:00";
+        QTest::newRow("never negative") << qint64(-3) << "00:00:00";
+    }
+    void elapsed_text() {
+        QFETCH(qint64, seconds);
+        QFETCH(QString, text);
+        QCOMPARE(orvimet::elapsed_text(seconds), text);
+    }
+
+    void output_file_name_is_zero_padded() {
+        const QDateTime at(QDate(2025, 3, 14), QTime(9, 5, 7));
+        QCOMPARE(output_file_name(at), QStringLiteral("zaznam_2025-03-14_09-05-07.mp4"));
+    }
+
+    void join_output_path_data() {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<bool>("windows");
+        QTest::addColumn<QString>("path");
+        const QString n = QStringLiteral("zaznam_2025-03-14_09-05-07.mp4");
+        QTest::newRow("windows plain") << "D:\\Rec" << true << "D:\\Rec\\" + n;
+        QTest::newRow("windows forward slashes")
+            << "C:/Users/Eva/Videos" << true << "C:\\Users\\Eva\\Videos\\" + n;
+        QTest::newRow("windows trailing backslash") << "D:\\Rec\\" << true << "D:\\Rec\\" + n;
+        QTest::newRow("windows trailing slash") << "D:/Rec/" << true << "D:\\Rec\\" + n;
+        QTest::newRow("windows unc") << "//server/share" << true << "\\\\server\\share\\" + n;
+        QTest::newRow("posix") << "/home/eva/Videos" << false << "/home/eva/Videos/" + n;
+        QTest::newRow("posix trailing") << "/home/eva/" << false << "/home/eva/" + n;
+        QTest::newRow("posix relative") << "rec" << false << "rec/" + n;
+        QTest::newRow("posix keeps backslash") << "a\\b" << false << "a\\b/" + n;
+    }
+    void join_output_path() {
+        QFETCH(QString, folder);
+        QFETCH(bool, windows);
+        QFETCH(QString, path);
+        QCOMPARE(orvimet::join_output_path(folder, QStringLiteral("zaznam_2025-03-14_09-05-07.mp4"),
+                                           windows),
+                 path);
+    }
+
+    // A second recording in the same second must not overwrite the first.
+    void unique_output_path_on_disk() {
+        QTemporaryDir dir;
+        const QDateTime at(QDate(2025, 3, 14), QTime(9, 5, 7));
+        const QString first = unique_output_path(dir.path(), at, false);
+        QCOMPARE(first, dir.filePath(QStringLiteral("zaznam_2025-03-14_09-05-07.mp4")));
+        QVERIFY(QFile(first).open(QIODevice::WriteOnly));
+        const QString second = unique_output_path(dir.path(), at, false);
+        QCOMPARE(second, dir.filePath(QStringLiteral("zaznam_2025-03-14_09-05-07_2.mp4")));
+        QVERIFY(QFile(second).open(QIODevice::WriteOnly));
+        QCOMPARE(unique_output_path(dir.path(), at, false),
+                 dir.filePath(QStringLiteral("zaznam_2025-03-14_09-05-07_3.mp4")));
+        // A folder of that name is taken just as well.
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("zaznam_2025-03-14_09-05-07_3.mp4")));
+        QCOMPARE(unique_output_path(dir.path(), at, false),
+                 dir.filePath(QStringLiteral("zaznam_2025-03-14_09-05-07_4.mp4")));
+    }
+
+    void unique_output_path_windows_form() {
+        const QDateTime at(QDate(2025, 3, 14), QTime(9, 5, 7));
+        QSet<QString> taken{QStringLiteral("D:\\Rec\\zaznam_2025-03-14_09-05-07.mp4")};
+        QStringList asked;
+        const auto is_taken = [&](const QString &p) {
+            asked << p;
+            return taken.contains(p);
+        };
+        QCOMPARE(unique_output_path(QStringLiteral("D:/Rec"), at, true, is_taken),
+                 QStringLiteral("D:\\Rec\\zaznam_2025-03-14_09-05-07_2.mp4"));
+        QCOMPARE(asked.size(), 2);
+        asked.clear();
+        QCOMPARE(unique_output_path(QStringLiteral("E:\\"), at, true, is_taken),
+                 QStringLiteral("E:\\zaznam_2025-03-14_09-05-07.mp4"));
+    }
+
+    void mp4_has_moov_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("complete");
+        QTest::newRow("finished by FFmpeg") << "complete" << true;
+        QTest::newRow("FFmpeg killed while writing") << "killed" << false;
+        QTest::newRow("complete file cut short") << "cut" << false;
+        QTest::newRow("missing") << "missing" << false;
+        QTest::newRow("empty") << "empty" << false;
+        QTest::newRow("text, not an MP4") << "text" << false;
+        QTest::newRow("moov nested, not top-level") << "nested" << false;
+        QTest::newRow("64-bit box before moov") << "large" << true;
+        QTest::newRow("moov running to the end (size 0)") << "tail" << true;
+        QTest::newRow("box shorter than its header") << "tiny" << false;
+    }
+    void mp4_has_moov() {
+        QFETCH(QString, kind);
+        QFETCH(bool, complete);
+        const QByteArray ftyp = box("ftyp", QByteArray("isom\0\0\2\0isomiso2", 16));
+        QString path;
+        if (kind == QLatin1String("complete")) {
+            path = complete_mp4;
+        } else if (kind == QLatin1String("killed")) {
+            path = killed_mp4;
+            QVERIFY(QFileInfo(path).size() > 0);
+        } else if (kind == QLatin1String("cut")) {
+            QFile full(complete_mp4);
+            QVERIFY(full.open(QIODevice::ReadOnly));
+            const QByteArray bytes = full.readAll();
+            path = write(kind, bytes.left(bytes.size() - 10));
+        } else if (kind == QLatin1String("missing")) {
+            path = scratch.filePath(QStringLiteral("does-not-exist.mp4"));
+        } else if (kind == QLatin1String("empty")) {
+            path = write(kind, {});
+        } else if (kind == QLatin1String("text")) {
+            path = write(kind, "[libx264 @ 0x1] frame I:1 Avg QP:20.00 size: 1234\nmoov moov\n");
+        } else if (kind == QLatin1String("nested")) {
+            path = write(kind, ftyp + box("free", box("moov", QByteArray(8, 'x'))));
+        } else if (kind == QLatin1String("large")) {
+            QByteArray large(16, '\0');
+            qToBigEndian<quint32>(1, large.data());
+            memcpy(large.data() + 4, "mdat", 4);
+            qToBigEndian<quint64>(16 + 100, large.data() + 8);
+            path =
+                write(kind, ftyp + large + QByteArray(100, 'v') + box("moov", QByteArray(20, 'm')));
+        } else if (kind == QLatin1String("tail")) {
+            QByteArray open_ended(8, '\0');
+            memcpy(open_ended.data() + 4, "moov", 4);
+            path = write(kind, ftyp + open_ended + QByteArray(32, 'm'));
+        } else if (kind == QLatin1String("tiny")) {
+            QByteArray bad(8, '\0');
+            qToBigEndian<quint32>(4, bad.data());
+            memcpy(bad.data() + 4, "free", 4);
+            path = write(kind, ftyp + bad + box("moov", {}));
+        }
+        QVERIFY(!path.isEmpty());
+        QCOMPARE(orvimet::mp4_has_moov(path), complete);
+    }
+
+    void output_file_size() {
+        QCOMPARE(orvimet::output_file_size(scratch.filePath(QStringLiteral("nothing.mp4"))), 0);
+        QCOMPARE(orvimet::output_file_size(scratch.path()), 0); // a folder is no recording
+        const QString path = write(QStringLiteral("seven"), "1234567");
+        QCOMPARE(orvimet::output_file_size(path), 7);
+    }
+
+    void recording_saved_data() {
+        QTest::addColumn<int>("exit_code");
+        QTest::addColumn<bool>("stopping");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("moov");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("clean stop") << 0 << true << qint64(5000) << true << true;
+        QTest::newRow("ended by itself with 0") << 0 << false << qint64(5000) << true << true;
+        QTest::newRow("exit 0 but no file") << 0 << false << qint64(0) << false << false;
+        QTest::newRow("exit 0 after stop, no file") << 0 << true << qint64(0) << false << false;
+        QTest::newRow("stopped, non-zero, complete MP4")
+            << 255 << true << qint64(5000) << true << true;
+        QTest::newRow("killed after stop, no moov") << 9 << true << qint64(5000) << false << false;
+        QTest::newRow("stopped, non-zero, empty") << 1 << true << qint64(0) << false << false;
+        QTest::newRow("crashed unasked, complete-looking file")
+            << 11 << false << qint64(5000) << true << false;
+        QTest::newRow("failed to start") << -1 << false << qint64(0) << false << false;
+    }
+    void recording_saved() {
+        QFETCH(int, exit_code);
+        QFETCH(bool, stopping);
+        QFETCH(qint64, size);
+        QFETCH(bool, moov);
+        QFETCH(bool, saved);
+        QCOMPARE(orvimet::recording_saved(exit_code, stopping, size, moov), saved);
+    }
+
+    void wants_gdi_retry_data() {
+        QTest::addColumn<int>("exit_code");
+        QTest::addColumn<bool>("stopping");
+        QTest::addColumn<qint64>("ms"); // -1: never launched
+        QTest::addColumn<bool>("retry_line");
+        QTest::addColumn<bool>("retry");
+        QTest::newRow("fails at once") << 1 << false << qint64(0) << true << true;
+        QTest::newRow("fails at 4.9 s") << 1 << false << qint64(4900) << true << true;
+        QTest::newRow("fails at 4.999 s") << 1 << false << qint64(4999) << true << true;
+        QTest::newRow("fails at 5.0 s") << 1 << false << qint64(5000) << true << false;
+        QTest::newRow("fails later") << 1 << false << qint64(60000) << true << false;
+        QTest::newRow("cannot start") << -1 << false << qint64(3) << true << true;
+        QTest::newRow("exit 0") << 0 << false << qint64(100) << true << false;
+        QTest::newRow("stop was asked") << 1 << true << qint64(3000) << true << false;
+        QTest::newRow("GDI run, nothing to retry") << 1 << false << qint64(100) << false << false;
+        QTest::newRow("never launched") << 1 << false << qint64(-1) << true << false;
+    }
+    void wants_gdi_retry() {
+        QFETCH(int, exit_code);
+        QFETCH(bool, stopping);
+        QFETCH(qint64, ms);
+        QFETCH(bool, retry_line);
+        QFETCH(bool, retry);
+        const std::optional<qint64> since = ms < 0 ? std::nullopt : std::optional<qint64>(ms);
+        QCOMPARE(orvimet::wants_gdi_retry(exit_code, stopping, since, retry_line), retry);
+    }
+
+    void last_lines_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("tail");
+        QTest::newRow("four of twelve") << "a\nb\nc\nd" << 12 << "a\nb\nc\nd";
+        QTest::newRow("empty") << "" << 12 << "";
+        QTest::newRow("cut to the last") << "1\n2\n3\n4\n5" << 3 << "3\n4\n5";
+        QTest::newRow("inner blank lines stay") << "1\n\n3" << 12 << "1\n\n3";
+    }
+    void last_lines() {
+        QFETCH(QString, text);
+        QFETCH(int, count);
+        QFETCH(QString, tail);
+        QCOMPARE(orvimet::last_lines(text, count), tail);
+    }
+
+    void create_output_folder() {
+        QTemporaryDir dir;
+        const QString nested = dir.filePath(QStringLiteral("a/b c/ď"));
+        QCOMPARE(orvimet::create_output_folder(nested), QString());
+        QVERIFY(QFileInfo(nested).isDir());
+        QCOMPARE(orvimet::create_output_folder(nested), QString()); // existing is fine
+
+        const QString file = write(QStringLiteral("a-file"), "x");
+        const QString on_file = orvimet::create_output_folder(file);
+        QVERIFY2(on_file.contains(file), qPrintable(on_file));
+        QVERIFY(on_file.size() > file.size() + 4); // carries the system's reason too
+
+        const QString below_file = file + QStringLiteral("/sub");
+        const QString under = orvimet::create_output_folder(below_file);
+        QVERIFY2(under.contains(below_file), qPrintable(under));
+        QVERIFY(!QFileInfo::exists(below_file));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRecordingOutcome)
+#include "tst_recording_outcome.moc"

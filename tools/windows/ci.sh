@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# The Windows part of CI: makes sure Qt for Windows is in the cache (building
+# it when missing, about half an hour), cross-compiles the program and its
+# tests with warnings as errors in the project's own code, and runs them with
+# the end-to-end checks under Wine. The last line reads
+# "windows: N passed, M failed"; the exit status is non-zero on any failure.
+set -uo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$here/common.sh"
+
+started=$(date +%s)
+if ! "$here/build-qt.sh"; then
+    echo "windows: 0 passed, 1 failed (Qt for Windows could not be built)"
+    exit 1
+fi
+if ! "$here/setup-runtime.sh"; then
+    echo "windows: 0 passed, 1 failed (Wine or the Windows FFmpeg could not be set up)"
+    exit 1
+fi
+build_started=$(date +%s)
+if ! "$here/build.sh"; then
+    echo "windows: 0 passed, 1 failed (the Windows build failed)"
+    exit 1
+fi
+echo "windows timing: cache $((build_started - started)) s, build $(($(date +%s) - build_started)) s"
+# Its closing line is the closing line of the Windows part.
+exec "$here/run-tests.sh" "${ORVIMET_WIN_BUILD_DIR:-$ORVIMET_REPO_ROOT/build-win}"

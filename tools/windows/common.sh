@@ -1,0 +1,33 @@
+# Shared settings of the Windows build scripts; sourced, not run.
+# Everything expensive (Qt for Windows, the Wine prefix, the Windows FFmpeg)
+# lives in a cache outside the work tree so it survives fresh checkouts.
+
+ORVIMET_WIN_CACHE=${ORVIMET_WIN_CACHE:-/var/cache/orvimet}
+ORVIMET_QT_MINGW=${ORVIMET_QT_MINGW:-$ORVIMET_WIN_CACHE/qt-6.4.2-mingw}
+ORVIMET_WINEPREFIX=${ORVIMET_WINEPREFIX:-$ORVIMET_WIN_CACHE/wineprefix}
+ORVIMET_WIN_FFMPEG_DIR=${ORVIMET_WIN_FFMPEG_DIR:-$ORVIMET_WIN_CACHE/ffmpeg-win32-x64}
+
+ORVIMET_QT_STAMP=$ORVIMET_QT_MINGW/.orvimet-qt-complete
+ORVIMET_MINGW_TRIPLET=x86_64-w64-mingw32
+ORVIMET_MINGW_GCC_RUNTIME=/usr/lib/gcc/x86_64-w64-mingw32/12-posix
+ORVIMET_MINGW_SYSROOT_LIB=/usr/x86_64-w64-mingw32/lib
+
+ORVIMET_REPO_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+
+winlog() { printf '[windows %s] %s\n' "$(date +%H:%M:%S)" "$*" >&2; }
+
+# Installs the Debian packages given unless they are all installed already.
+# Waits for another apt/dpkg run instead of failing on its lock.
+ensure_packages() {
+    local missing=() pkg
+    for pkg in "$@"; do
+        dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' \
+            || missing+=("$pkg")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    winlog "installing: ${missing[*]}"
+    local sudo=
+    [ "$(id -u)" -eq 0 ] || sudo=sudo
+    $sudo env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=1800 \
+        install -y -qq --no-install-recommends "${missing[@]}" >&2
+}

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Lays out a folder that runs on Windows as it is: the program, the Qt DLLs,
+# the windows platform plugin and the vista style, the MinGW runtime and Qt's
+# Slovak texts. FFmpeg is not part of it: put ffmpeg.exe beside the program,
+# into ffmpeg\ or ffmpeg\bin\ beside it, or on PATH.
+#
+# usage: deploy.sh <orvimet-screen-recorder.exe> <target folder>
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
+exe=$1
+target=$2
+[ -f "$exe" ] || { winlog "no program at $exe"; exit 1; }
+
+mkdir -p "$target/platforms" "$target/styles"
+cp -u "$exe" "$target/"
+for dll in Qt6Core Qt6Gui Qt6Widgets; do
+    cp -u "$ORVIMET_QT_MINGW/bin/$dll.dll" "$target/"
+done
+cp -u "$ORVIMET_QT_MINGW/plugins/platforms/qwindows.dll" "$target/platforms/"
+cp -u "$ORVIMET_QT_MINGW/plugins/styles/qwindowsvistastyle.dll" "$target/styles/"
+cp -u "$ORVIMET_MINGW_GCC_RUNTIME/libstdc++-6.dll" \
+      "$ORVIMET_MINGW_GCC_RUNTIME/libgcc_s_seh-1.dll" \
+      "$ORVIMET_MINGW_SYSROOT_LIB/libwinpthread-1.dll" "$target/"
+# Qt's own dialog texts in Slovak: Debian's translation files serve every
+# platform. qt.conf makes Qt look for them (and for plugins) beside the program.
+qm=/usr/share/qt6/translations/qtbase_sk.qm
+if [ -f "$qm" ]; then
+    mkdir -p "$target/translations"
+    cp -u "$qm" "$target/translations/"
+fi
+printf '[Paths]\r\nPrefix=.\r\nPlugins=.\r\nTranslations=translations\r\n' >"$target/qt.conf"
+winlog "deployed to $target ($(du -sh "$target" | cut -f1))"

@@ -1,0 +1,233 @@
+#!/usr/bin/env bash
+# Runs the Windows build under Wine on a virtual X display (1920 x 1080):
+#   1. every test executable tst_*.exe of the Windows build, except those in
+#      tools/windows/skip-tests.txt (each with its reason);
+#   2. end-to-end checks of the real orvimet-screen-recorder.exe with a
+#      Windows FFmpeg beside it: single instance, the global hotkey, a GDI
+#      recording started and stopped by the hotkey and checked with ffprobe,
+#      and the settings in the registry across a restart.
+# Ends with the line "windows: N passed, M failed" and exits non-zero when
+# anything failed.
+#
+# usage: run-tests.sh [build-dir]      (default build-win/ of the repository)
+# Environment: ORVIMET_WIN_TEST_TIMEOUT (seconds per test executable, 300),
+# ORVIMET_WIN_RECORD_SECONDS (4), ORVIMET_WIN_ONLY (run only tests whose
+# name matches this extended regular expression; "e2e" names the end-to-end
+# part).
+set -uo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$here/common.sh"
+
+build_dir=$(cd "${1:-${ORVIMET_WIN_BUILD_DIR:-$ORVIMET_REPO_ROOT/build-win}}" && pwd) || {
+    echo "windows: 0 passed, 1 failed (no build directory)"
+    exit 1
+}
+screen_size=1920x1080
+
+if [ -z "${ORVIMET_WIN_IN_XVFB:-}" ]; then
+    "$here/setup-runtime.sh" || { echo "windows: 0 passed, 1 failed (runtime setup)"; exit 1; }
+    ORVIMET_WIN_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 ${screen_size}x24 -nolisten tcp" \
+        "$0" "$build_dir"
+fi
+
+export WINEPREFIX=$ORVIMET_WINEPREFIX
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+export ORVIMET_EXPECTED_SCREEN=$screen_size
+unset QT_QPA_PLATFORM
+wine=/usr/lib/wine/wine64
+
+# Windows path of a Linux path (Wine maps / to drive Z:).
+winpath() { printf 'Z:%s' "${1//\//\\}"; }
+
+# Test executables find Qt and the MinGW runtime through WINEPATH; the
+# deployed program needs nothing but its own folder.
+export WINEPATH="$(winpath "$ORVIMET_QT_MINGW/bin");$(winpath "$ORVIMET_MINGW_GCC_RUNTIME");$(winpath "$ORVIMET_MINGW_SYSROOT_LIB")"
+
+passed=0
+failed=0
+failures=()
+pass() { passed=$((passed + 1)); printf 'PASS %s\n' "$1"; }
+fail() { failed=$((failed + 1)); failures+=("$1"); printf 'FAIL %s\n' "$1"; }
+selected() { [ -z "${ORVIMET_WIN_ONLY:-}" ] || [[ $1 =~ $ORVIMET_WIN_ONLY ]]; }
+
+settings_key='HKCU\Software\Orvimet'
+clear_settings() { "$wine" reg delete "$settings_key" /f >/dev/null 2>&1 || true; }
+
+logs=$build_dir/test-logs
+rm -rf "$logs"
+mkdir -p "$logs"
+
+# --- 1. test executables -----------------------------------------------------
+
+declare -A skip_reason=()
+while IFS= read -r line; do
+    line=${line%%#*}
+    name=${line%%[[:space:]]*}
+    [ -n "$name" ] || continue
+    reason=${line#"$name"}
+    skip_reason[$name]=$(echo "$reason" | sed 's/^[[:space:]]*//')
+done <"$here/skip-tests.txt"
+
+run_test_exe() {
+    local exe=$1 name log started rc
+    name=$(basename "$exe" .exe)
+    log=$logs/$name.log
+    clear_settings
+    started=$(date +%s)
+    (cd "$(dirname "$exe")" &&
+        timeout -k 10 "${ORVIMET_WIN_TEST_TIMEOUT:-300}" "$wine" "$exe" >"$log" 2>&1)
+    rc=$?
+    if [ $rc -eq 0 ]; then
+        pass "$name ($(($(date +%s) - started)) s)"
+    else
+        fail "$name (exit $rc, $(($(date +%s) - started)) s, log $log)"
+        grep -E '^(FAIL!|   Loc:|   Actual|   Expected|QWARN|QFATAL|Totals)' "$log" | head -40 | sed 's/^/    /'
+        [ $rc -eq 124 ] && echo "    timed out"
+    fi
+}
+
+tests_started=$(date +%s)
+mapfile -t test_exes < <(find "$build_dir" -path "$build_dir/deploy" -prune -o \
+    -name 'tst_*.exe' -type f -print | sort)
+for exe in "${test_exes[@]}"; do
+    name=$(basename "$exe" .exe)
+    selected "$name" || continue
+    if [ -n "${skip_reason[$name]+set}" ]; then
+        printf 'SKIP %s: %s\n' "$name" "${skip_reason[$name]}"
+        continue
+    fi
+    run_test_exe "$exe"
+done
+[ ${#test_exes[@]} -gt 0 ] || fail "no Windows test executables in $build_dir"
+tests_seconds=$(($(date +%s) - tests_started))
+
+# --- 2. end to end -------------------------------------------------------------
+
+# Prints "name<TAB>type<TAB>value" of every value under the program's key.
+dump_settings() {
+    "$wine" reg query 'HKCU\Software\Orvimet\ScreenRecorder' 2>/dev/null | tr -d '\r' |
+        awk '/^    [^ ]/ {
+            line = substr($0, 5); i = index(line, "    REG_")
+            if (i == 0) next
+            rest = substr(line, i + 4); j = index(rest, "    ")
+            if (j == 0) { type = rest; value = "" } else { type = substr(rest, 1, j - 1); value = substr(rest, j + 4) }
+            print substr(line, 1, i - 1) "\t" type "\t" value
+        }' | sort
+}
+
+setting() { dump_settings | awk -F'\t' -v k="$1" '$1 == k { print $3 }'; }
+
+e2e() {
+    local deploy=$build_dir/deploy driver=$build_dir/tests/support/win-driver/win-driver.exe
+    local exe=$deploy/orvimet-screen-recorder.exe
+    if [ ! -f "$exe" ] || [ ! -f "$driver" ]; then
+        fail "e2e: program or win-driver.exe missing in $build_dir"
+        return
+    fi
+    cp -u "$ORVIMET_WIN_FFMPEG_DIR/ffmpeg.exe" "$deploy/ffmpeg.exe"
+
+    local out
+    out=$(mktemp -d /tmp/orvimet-win-e2e.XXXXXX)
+    clear_settings
+    # A known starting point: recordings into a scratch folder, no audio
+    # device (Wine has none), and a frame rate other than the default, which
+    # the program must load, keep and save back.
+    local key='HKCU\Software\Orvimet\ScreenRecorder'
+    "$wine" reg add "$key" /v output_dir /t REG_SZ /d "$(winpath "$out")" /f >/dev/null 2>&1
+    "$wine" reg add "$key" /v audio /t REG_SZ /d false /f >/dev/null 2>&1
+    "$wine" reg add "$key" /v fps /t REG_DWORD /d 24 /f >/dev/null 2>&1
+
+    local started log=$logs/e2e-driver.log
+    started=$(date +%s)
+    (cd "$deploy" && timeout -k 10 600 "$wine" "$driver" e2e "$(winpath "$exe")" \
+        "${ORVIMET_WIN_RECORD_SECONDS:-4}") >"$log" 2>&1
+    local rc=$?
+    while IFS= read -r line; do
+        line=${line%$'\r'}
+        case "$line" in
+        ok\ *) pass "e2e: ${line#ok }" ;;
+        FAIL\ *) fail "e2e: ${line#FAIL }" ;;
+        esac
+    done <"$log"
+    [ $rc -eq 0 ] || fail "e2e: driver exit $rc after $(($(date +%s) - started)) s (log $log)"
+
+    # The recording, checked from the Linux side.
+    local mp4
+    mp4=$(find "$out" -maxdepth 1 -name 'zaznam_*.mp4' -type f | sort | tail -n1)
+    if [ -z "$mp4" ]; then
+        fail "e2e: a zaznam_*.mp4 lands in the chosen folder"
+    else
+        pass "e2e: a zaznam_*.mp4 lands in the chosen folder ($(basename "$mp4"))"
+        local probe codec pix width height duration
+        probe=$(ffprobe -v error -select_streams v:0 -show_entries \
+            stream=codec_name,pix_fmt,width,height:format=duration -of default=nw=1 "$mp4")
+        codec=$(sed -n 's/^codec_name=//p' <<<"$probe")
+        pix=$(sed -n 's/^pix_fmt=//p' <<<"$probe")
+        width=$(sed -n 's/^width=//p' <<<"$probe")
+        height=$(sed -n 's/^height=//p' <<<"$probe")
+        duration=$(sed -n 's/^duration=//p' <<<"$probe")
+        [ "$codec" = h264 ] && pass "e2e: the recording is H.264" ||
+            fail "e2e: the recording is H.264 (got '$codec')"
+        [ "$pix" = yuv420p ] && pass "e2e: the recording is yuv420p" ||
+            fail "e2e: the recording is yuv420p (got '$pix')"
+        [ "${width}x${height}" = "$screen_size" ] &&
+            [ $((width % 2)) -eq 0 ] && [ $((height % 2)) -eq 0 ] &&
+            pass "e2e: the recording is ${width}x${height}, the whole desktop, even" ||
+            fail "e2e: the recording is the whole ${screen_size} desktop (got ${width}x${height})"
+        awk -v d="${duration:-0}" 'BEGIN { exit !(d >= 2 && d <= 60) }' &&
+            pass "e2e: the recording lasts ${duration} s" ||
+            fail "e2e: the recording lasts 2 to 60 s (got '${duration}')"
+    fi
+
+    # The settings the program wrote at its end, and a restart that keeps them.
+    local before after
+    before=$(dump_settings)
+    printf '%s\n' "$before" >"$logs/e2e-settings-1.txt"
+    local k missing=()
+    for k in ffmpeg output_dir fps encoder quality cursor hide_window audio audio2; do
+        grep -q "^$k"$'\t' <<<"$before" || missing+=("$k")
+    done
+    [ ${#missing[@]} -eq 0 ] &&
+        pass "e2e: the settings land in HKCU\\Software\\Orvimet\\ScreenRecorder" ||
+        fail "e2e: settings keys missing from the registry: ${missing[*]}"
+    [ "$(setting fps)" = 0x18 ] || [ "$(setting fps)" = 24 ] &&
+        pass "e2e: the stored frame rate 24 is loaded and saved back" ||
+        fail "e2e: the stored frame rate 24 is loaded and saved back (got '$(setting fps)')"
+    [ "$(setting output_dir)" = "$(winpath "$out")" ] &&
+        pass "e2e: the stored output folder is kept" ||
+        fail "e2e: the stored output folder is kept (got '$(setting output_dir)')"
+
+    (cd "$deploy" && timeout -k 10 300 "$wine" "$driver" start-close "$(winpath "$exe")") \
+        >"$logs/e2e-restart.log" 2>&1 &&
+        pass "e2e: the program starts again and ends with status 0" ||
+        fail "e2e: the program starts again and ends with status 0 (log $logs/e2e-restart.log)"
+    after=$(dump_settings)
+    printf '%s\n' "$after" >"$logs/e2e-settings-2.txt"
+    [ -n "$before" ] && [ "$before" = "$after" ] &&
+        pass "e2e: the settings survive a restart unchanged" ||
+        fail "e2e: the settings survive a restart unchanged (diff $logs/e2e-settings-[12].txt)"
+
+    rm -rf "$out"
+}
+
+e2e_started=$(date +%s)
+if selected e2e; then
+    e2e
+fi
+e2e_seconds=$(($(date +%s) - e2e_started))
+clear_settings
+
+# Let every Windows process of this run end before the X display goes away.
+if ! timeout 60 /usr/lib/wine/wineserver -w; then
+    echo "stray Wine processes after 60 s; ending this prefix's wineserver"
+    /usr/lib/wine/wineserver -k
+fi
+
+echo "windows timing: test executables ${tests_seconds} s, end to end ${e2e_seconds} s"
+if [ $failed -gt 0 ]; then
+    echo "windows failures:"
+    printf '  %s\n' "${failures[@]}"
+fi
+echo "windows: $passed passed, $failed failed"
+[ $failed -eq 0 ]
