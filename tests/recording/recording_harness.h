@@ -121,6 +121,8 @@ inline QStringList run_args(const QJsonObject &run) {
 inline std::unique_ptr<orvimet::RecorderWindow> make_window(const QString &folder) {
     auto w = std::make_unique<orvimet::RecorderWindow>();
     w->ffmpeg_path = standin();
+    // Should the path field lose focus, detection runs again and must find the stand-in too.
+    w->ffmpeg_edit->setText(standin());
     w->monitors = {orvimet::Monitor{QStringLiteral("M1"), 0, 0, 1920, 1080, true}};
     w->dxgi_outputs.clear();
     w->audio_check->setChecked(false);
