@@ -14,6 +14,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -223,6 +224,7 @@ private slots:
             QSKIP("needs ffprobe");
         // Clear of the main window, whose red record button would look like an outline.
         w->_region_dragged(QRect(800, 100, 640, 480));
+        w->_update_region_frame();
         QVERIFY(frames_follow(*w));
         w->ffmpeg_path = QStringLiteral(ORVIMET_FFMPEG_STANDIN);
         w->out_edit->setText(out.path());
@@ -233,8 +235,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(w->process && w->process->state() == QProcess::Running, 15000);
         for (RegionFrame *frame : std::as_const(w->_frames))
             QVERIFY(frame->_locked && frame->isVisible());
-        // Let FFmpeg take a second of pictures before it is asked to stop.
-        QTRY_VERIFY_WITH_TIMEOUT(w->started_at && w->started_at->msecsTo(QDateTime::currentDateTime()) > 1500, 15000);
+        // FFmpeg opens the encoder when the first picture reaches it; from then on a stop
+        // flushes at least that picture into the file.
+        QTRY_VERIFY_WITH_TIMEOUT(w->log->toPlainText().contains(QLatin1String("[libx264 @")), 60000);
         xdo::screenshot(QStringLiteral("during-recording.png"));
         if (compositing.state() == QProcess::Running) {
             // The outline is on screen while the region is recorded, just outside it.
@@ -251,8 +254,10 @@ private slots:
                     {"-v", "error", "-select_streams", "v:0", "-show_entries", "stream=width,height",
                      "-of", "json", path});
         QVERIFY(probe.waitForFinished(30000));
-        const QJsonObject stream =
-            QJsonDocument::fromJson(probe.readAllStandardOutput())["streams"][0].toObject();
+        const QByteArray probed = probe.readAllStandardOutput();
+        const QJsonObject stream = QJsonDocument::fromJson(probed)["streams"][0].toObject();
+        QVERIFY2(!stream.isEmpty(), qPrintable(w->status_label->text() + QLatin1Char('\n') + probed +
+                                               probe.readAllStandardError() + w->log->toPlainText()));
         QCOMPARE(stream["width"].toInt(), 640);
         QCOMPARE(stream["height"].toInt(), 480);
 
