@@ -20,6 +20,9 @@ class TestGuiRegionHidpi : public QObject {
 private slots:
     void initTestCase()
     {
+#ifdef Q_OS_WIN
+        QSKIP("drives an X display with xdotool and xrandr; Windows has neither");
+#endif
         QScreen *screen = QGuiApplication::primaryScreen();
         QCOMPARE(screen->devicePixelRatio(), 1.5);
         QCOMPARE(screen->geometry(), QRect(0, 0, 1280, 720));

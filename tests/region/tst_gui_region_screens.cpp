@@ -66,6 +66,9 @@ class TestGuiRegionScreens : public QObject {
 private slots:
     void initTestCase()
     {
+#ifdef Q_OS_WIN
+        QSKIP("drives an X display with xdotool and xrandr; Windows has neither");
+#endif
         // The monitors must be made while we are connected: a virtual X server that loses its
         // last client starts afresh and forgets them.
         QVERIFY(split_display());

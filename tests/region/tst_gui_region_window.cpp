@@ -73,6 +73,9 @@ class TestGuiRegionWindow : public QObject {
 private slots:
     void initTestCase()
     {
+#ifdef Q_OS_WIN
+        QSKIP("drives an X display with xdotool and xrandr; Windows has neither");
+#endif
         const QString compositor = QStandardPaths::findExecutable(QStringLiteral("xcompmgr"));
         if (!compositor.isEmpty())
             compositing.start(compositor, {});
