@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace orvimet {
 
@@ -11,5 +12,9 @@ namespace orvimet {
 QList<AudioDevice> parse_dshow_audio_devices(const QString &listing);
 // Runs FFmpeg for that listing and parses it; empty when FFmpeg gives nothing.
 QList<AudioDevice> list_dshow_audio_devices(const QString &ffmpeg);
+
+// The text cut at every kind of line break (LF, CR, CR LF, VT, FF, 0x1C-0x1E, U+0085,
+// U+2028, U+2029); a break at the very end adds no empty line.
+QStringList split_lines(const QString &text);
 
 } // namespace orvimet

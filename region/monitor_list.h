@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/monitor_entries.h"
 #include "app/records.h"
 
 #include <QList>

@@ -33,7 +33,7 @@ QStringList visible_windows(const QString &title_regex, qint64 pid)
 QString wait_for_window(const QString &title_regex, qint64 pid, int limit_ms = 30000)
 {
     QString found;
-    QTest::qWaitFor(
+    (void)QTest::qWaitFor(
         [&] {
             const QStringList ids = visible_windows(title_regex, pid);
             if (!ids.isEmpty())

@@ -118,7 +118,8 @@ void log_invocation(const QStringList &args, const QStringList *ran)
     const QString path = env("STANDIN_LOG");
     if (path.isEmpty())
         return;
-    QJsonObject line{{QStringLiteral("args"), QJsonArray::fromStringList(args)}};
+    QJsonObject line{{QStringLiteral("args"), QJsonArray::fromStringList(args)},
+                     {QStringLiteral("pid"), QCoreApplication::applicationPid()}};
     if (ran)
         line.insert(QStringLiteral("ran"), QJsonArray::fromStringList(*ran));
     QFile file(path);
