@@ -2,6 +2,7 @@
 // screens added and removed while the window runs.
 #include "app/recorder_window.h"
 #include "app/scratch_store.h"
+#include "ffmpeg/probes.h"
 #include "region/region_frame.h"
 #include "region/region_overlay.h"
 #include "region/region_selector.h"
@@ -151,6 +152,8 @@ private slots:
         w._force_gdi = true;
         w.ffmpeg_path = QStringLiteral("/nonexistent/ffmpeg");
         w.dxgi_outputs = {DxgiOutput{7, 1, 1}};
+        const ProbeKey cached{QStringLiteral("enc"), w.ffmpeg_path, QStringLiteral("h264_nvenc")};
+        _probe_cache[cached] = true;
         const QList<RegionFrame *> old_frames = w._frames;
         QList<QPointer<RegionFrame>> watched(old_frames.begin(), old_frames.end());
 
@@ -163,6 +166,7 @@ private slots:
         QVERIFY(frames_follow(w));
         QCOMPARE(w.region, Rect(QRect(100, 100, 400, 300)));
         QVERIFY(!w._force_gdi);
+        QVERIFY(!_probe_cache.count(cached));
         QVERIFY(w.dxgi_outputs.isEmpty()); // probed again: no Desktop Duplication here
         QCOMPARE(w.monitors.size(), 1);
         // DISPLAY2 is gone: the list names the current displays, all monitors chosen.
