@@ -134,6 +134,7 @@ class TestWindow : public QObject {
 
 private:
     std::unique_ptr<ScratchStore> m_scratch;
+    QByteArray m_old_path;
     std::unique_ptr<RecorderWindow> make_window(const QString &language = QStringLiteral("sk"))
     {
         set_language(language);
@@ -141,9 +142,16 @@ private:
     }
 
 private slots:
-    void init() { m_scratch = std::make_unique<ScratchStore>(); }
+    void init()
+    {
+        m_scratch = std::make_unique<ScratchStore>();
+        // These tests are about the controls: no FFmpeg of the machine may be found and probed.
+        m_old_path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(m_scratch->path() + QStringLiteral("/no-ffmpeg")));
+    }
     void cleanup()
     {
+        qputenv("PATH", m_old_path);
         m_scratch.reset();
         set_language(QStringLiteral("sk"));
     }
@@ -388,7 +396,8 @@ private slots:
         auto w = make_window();
         QCOMPARE(w->record_btn->styleSheet(), QString::fromUtf8(RECORD_STYLE));
         QCOMPARE(w->record_btn->minimumHeight(), 44);
-        QCOMPARE(w->status_label->styleSheet(), QString());
+        // No FFmpeg is found in these tests, so detection has turned the status line red.
+        QCOMPARE(w->status_label->styleSheet(), QStringLiteral("color: #C62828;"));
         QCOMPARE(w->region_label->styleSheet(), QStringLiteral("color: #777;"));
         QCOMPARE(w->audio_hint->styleSheet(), QStringLiteral("color: #777;"));
         QVERIFY(w->audio_hint->wordWrap());
