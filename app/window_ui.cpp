@@ -1,9 +1,9 @@
 #include "app/recorder_window.h"
 
-#include "app/folders.h"
 #include "app/icons.h"
 #include "app/monitor_entries.h"
 #include "app/texts.h"
+#include "recording/outcome.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -259,7 +259,7 @@ void RecorderWindow::_open_output_folder() {
     QString target = out_edit->text().trimmed();
     if (target.isEmpty())
         target = QDir::homePath();
-    const QString problem = create_folder(target);
+    const QString problem = create_output_folder(target);
     if (!problem.isEmpty()) {
         QMessageBox::warning(
             this, APP_NAME,
