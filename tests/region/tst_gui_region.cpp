@@ -177,12 +177,17 @@ private slots:
                 .pixelColor(0, 0);
         };
         const QColor red(QStringLiteral("#FF5252"));
-        QTRY_COMPARE(screen_pixel(98, 300), red);
-        for (const QPoint outline :
-             {QPoint(97, 300), QPoint(741, 300), QPoint(742, 300), QPoint(300, 97), QPoint(300, 98),
-              QPoint(300, 581), QPoint(300, 582)})
-            QCOMPARE(screen_pixel(outline.x(), outline.y()), red);
-        QVERIFY(screen_pixel(96, 300) != backdrop_color(96, 300)); // the white line
+        // The compositor brings the window on screen piece by piece: wait for all of it.
+        const auto outline_shown = [&] {
+            for (const QPoint p :
+                 {QPoint(97, 300), QPoint(98, 300), QPoint(741, 300), QPoint(742, 300),
+                  QPoint(300, 97), QPoint(300, 98), QPoint(300, 581), QPoint(300, 582)}) {
+                if (screen_pixel(p.x(), p.y()) != red)
+                    return false;
+            }
+            return screen_pixel(96, 300) != backdrop_color(96, 300); // the white line
+        };
+        QTRY_VERIFY(outline_shown());
         const QImage inside =
             QGuiApplication::primaryScreen()->grabWindow(0, 99, 99, 642, 482).toImage();
         for (int y = 0; y < inside.height(); ++y)
