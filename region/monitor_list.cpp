@@ -2,8 +2,7 @@
 
 namespace orvimet {
 
-std::optional<int> monitor_position(const QVariant &item_data, qsizetype monitor_count)
-{
+std::optional<int> monitor_position(const QVariant &item_data, qsizetype monitor_count) {
     if (!item_data.isValid() || item_data.isNull())
         return std::nullopt;
     bool ok = false;
@@ -14,8 +13,7 @@ std::optional<int> monitor_position(const QVariant &item_data, qsizetype monitor
 }
 
 std::optional<int> same_monitor(const QList<Monitor> &before, const std::optional<int> &position,
-                                const QList<Monitor> &now)
-{
+                                const QList<Monitor> &now) {
     if (!position || *position < 0 || *position >= before.size())
         return std::nullopt;
     const QString &name = before.at(*position).name;

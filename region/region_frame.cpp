@@ -14,8 +14,7 @@ namespace orvimet {
 RegionFrame::RegionFrame(QScreen *screen)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool |
                            Qt::WindowDoesNotAcceptFocus),
-      _screen(screen)
-{
+      _screen(screen) {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setMouseTracking(true);
@@ -25,13 +24,11 @@ RegionFrame::RegionFrame(QScreen *screen)
     }
 }
 
-double RegionFrame::_dpr() const
-{
+double RegionFrame::_dpr() const {
     return _screen ? _screen->devicePixelRatio() : devicePixelRatioF();
 }
 
-QRectF RegionFrame::_to_logical(const QRect &rect) const
-{
+QRectF RegionFrame::_to_logical(const QRect &rect) const {
     // Computed afresh each time: the window may have moved to another screen or changed scale.
     const double dpr = _dpr();
     const QRect geometry = _screen ? _screen->geometry() : this->geometry();
@@ -39,15 +36,13 @@ QRectF RegionFrame::_to_logical(const QRect &rect) const
     return region::to_logical(rect, origin, dpr);
 }
 
-std::optional<QRect> RegionFrame::_aligned() const
-{
+std::optional<QRect> RegionFrame::_aligned() const {
     if (!_region)
         return std::nullopt;
     return _to_logical(*_region).toAlignedRect();
 }
 
-void RegionFrame::_apply_mask()
-{
+void RegionFrame::_apply_mask() {
     QRegion mask = region::frame_mask(_aligned(), rect());
     // The mask also clips what is drawn: without this the size label inside the region would
     // never be seen. It is only there while dragging, when the pointer is ours anyway.
@@ -56,8 +51,7 @@ void RegionFrame::_apply_mask()
     setMask(mask);
 }
 
-QRect RegionFrame::_label_box(const QRectF &logical, QString *text, QFont *font) const
-{
+QRect RegionFrame::_label_box(const QRectF &logical, QString *text, QFont *font) const {
     QFont label_font;
     label_font.setPointSize(10);
     label_font.setBold(true);
@@ -71,32 +65,27 @@ QRect RegionFrame::_label_box(const QRectF &logical, QString *text, QFont *font)
             metrics.horizontalAdvance(label) + 14, metrics.height() + 8};
 }
 
-std::optional<region::Edges> RegionFrame::_hit_edges(const QPoint &pos) const
-{
+std::optional<region::Edges> RegionFrame::_hit_edges(const QPoint &pos) const {
     return region::hit_edges(_aligned(), pos);
 }
 
-Qt::CursorShape RegionFrame::_cursor_for(const std::optional<region::Edges> &edges)
-{
+Qt::CursorShape RegionFrame::_cursor_for(const std::optional<region::Edges> &edges) {
     return region::cursor_for(edges);
 }
 
-QRect RegionFrame::_dragged_region(const QPoint &pos) const
-{
+QRect RegionFrame::_dragged_region(const QPoint &pos) const {
     return region::dragged_region(_drag_start_region, _drag_edges.value_or(region::Edges{}),
                                   _drag_start_pos, pos, _dpr());
 }
 
-void RegionFrame::set_region(const std::optional<QRect> &region)
-{
+void RegionFrame::set_region(const std::optional<QRect> &region) {
     _region = region;
     if (isVisible())
         _apply_mask();
     update();
 }
 
-void RegionFrame::set_locked(bool locked)
-{
+void RegionFrame::set_locked(bool locked) {
     if (locked == _locked)
         return;
     _locked = locked;
@@ -113,15 +102,13 @@ void RegionFrame::set_locked(bool locked)
     }
 }
 
-void RegionFrame::showEvent(QShowEvent *event)
-{
+void RegionFrame::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
     // The mask needs the final geometry and native window, which exist only after the show.
     QTimer::singleShot(0, this, &RegionFrame::_apply_mask);
 }
 
-void RegionFrame::mousePressEvent(QMouseEvent *event)
-{
+void RegionFrame::mousePressEvent(QMouseEvent *event) {
     if (_locked || event->button() != Qt::LeftButton)
         return;
     const QPoint pos = event->position().toPoint();
@@ -135,8 +122,7 @@ void RegionFrame::mousePressEvent(QMouseEvent *event)
     event->accept();
 }
 
-void RegionFrame::mouseMoveEvent(QMouseEvent *event)
-{
+void RegionFrame::mouseMoveEvent(QMouseEvent *event) {
     const QPoint pos = event->position().toPoint();
     if (_drag_edges) {
         _region = _dragged_region(pos);
@@ -150,8 +136,7 @@ void RegionFrame::mouseMoveEvent(QMouseEvent *event)
         setCursor(_cursor_for(_hit_edges(pos)));
 }
 
-void RegionFrame::mouseReleaseEvent(QMouseEvent *event)
-{
+void RegionFrame::mouseReleaseEvent(QMouseEvent *event) {
     if (event->button() != Qt::LeftButton || !_drag_edges)
         return;
     const QPoint pos = event->position().toPoint();
@@ -164,8 +149,7 @@ void RegionFrame::mouseReleaseEvent(QMouseEvent *event)
     event->accept();
 }
 
-void RegionFrame::paintEvent(QPaintEvent * /*event*/)
-{
+void RegionFrame::paintEvent(QPaintEvent * /*event*/) {
     if (!_region)
         return;
     const QRectF logical = _to_logical(*_region);

@@ -6,8 +6,7 @@
 
 namespace orvimet::region {
 
-int round_half_even(double value)
-{
+int round_half_even(double value) {
     const double below = std::floor(value);
     const double fraction = value - below;
     if (fraction < 0.5)
@@ -18,15 +17,13 @@ int round_half_even(double value)
 }
 
 QPoint physical_origin(const std::optional<WindowRect> &native, const QRect &screen_geometry,
-                       double dpr)
-{
+                       double dpr) {
     if (native)
         return {native->left, native->top};
     return {round_half_even(screen_geometry.x() * dpr), round_half_even(screen_geometry.y() * dpr)};
 }
 
-QRect to_physical(const QRect &logical, const QPoint &origin, double dpr)
-{
+QRect to_physical(const QRect &logical, const QPoint &origin, double dpr) {
     const int x = origin.x() + round_half_even(logical.x() * dpr);
     const int y = origin.y() + round_half_even(logical.y() * dpr);
     int w = round_half_even(logical.width() * dpr);
@@ -37,20 +34,17 @@ QRect to_physical(const QRect &logical, const QPoint &origin, double dpr)
     return {x, y, w, h};
 }
 
-QRectF to_logical(const QRect &physical, const QPoint &origin, double dpr)
-{
+QRectF to_logical(const QRect &physical, const QPoint &origin, double dpr) {
     return {(physical.x() - origin.x()) / dpr, (physical.y() - origin.y()) / dpr,
             physical.width() / dpr, physical.height() / dpr};
 }
 
-QRect selection_rect(const QPoint &origin, const QPoint &current, const QRect &bounds)
-{
+QRect selection_rect(const QPoint &origin, const QPoint &current, const QRect &bounds) {
     return QRect(origin, current).normalized().intersected(bounds);
 }
 
 QRect label_box(const QSize &size, const QPoint &pos, bool align_right, bool centered,
-                const QRect &bounds)
-{
+                const QRect &bounds) {
     if (centered) {
         // Floor division, also left of or above the origin.
         const auto half = [](int v) { return v >= 0 ? v / 2 : -((-v + 1) / 2); };
@@ -63,8 +57,7 @@ QRect label_box(const QSize &size, const QPoint &pos, bool align_right, bool cen
     return QRect(top_left, size).intersected(bounds);
 }
 
-QRegion frame_mask(const std::optional<QRect> &aligned, const QRect &window)
-{
+QRegion frame_mask(const std::optional<QRect> &aligned, const QRect &window) {
     const QRegion single_pixel(0, 0, 1, 1);
     if (!aligned)
         return single_pixel;
@@ -77,8 +70,7 @@ QRegion frame_mask(const std::optional<QRect> &aligned, const QRect &window)
     return mask.isEmpty() ? single_pixel : mask;
 }
 
-std::optional<Edges> hit_edges(const std::optional<QRect> &aligned, const QPoint &pos)
-{
+std::optional<Edges> hit_edges(const std::optional<QRect> &aligned, const QPoint &pos) {
     if (!aligned)
         return std::nullopt;
     const int l = aligned->left(), t = aligned->top(), r = aligned->right(), b = aligned->bottom();
@@ -96,8 +88,7 @@ std::optional<Edges> hit_edges(const std::optional<QRect> &aligned, const QPoint
     return edges;
 }
 
-Qt::CursorShape cursor_for(const std::optional<Edges> &edges)
-{
+Qt::CursorShape cursor_for(const std::optional<Edges> &edges) {
     if (!edges)
         return Qt::ArrowCursor;
     const Edges &e = *edges;
@@ -111,8 +102,7 @@ Qt::CursorShape cursor_for(const std::optional<Edges> &edges)
 }
 
 QRect dragged_region(const QRect &start_region, const Edges &edges, const QPoint &start_pos,
-                     const QPoint &pos, double dpr)
-{
+                     const QPoint &pos, double dpr) {
     const int dx = round_half_even((pos.x() - start_pos.x()) * dpr);
     const int dy = round_half_even((pos.y() - start_pos.y()) * dpr);
     int x1 = start_region.left();
@@ -143,13 +133,11 @@ QRect dragged_region(const QRect &start_region, const Edges &edges, const QPoint
     return {x1, y1, x2 - x1, y2 - y1};
 }
 
-QString size_text(const QSize &size)
-{
+QString size_text(const QSize &size) {
     return QStringLiteral("%1 × %2 px").arg(size.width()).arg(size.height());
 }
 
-QString region_text(const QRect &region)
-{
+QString region_text(const QRect &region) {
     return QStringLiteral("X %1, Y %2  –  %3 × %4 px")
         .arg(region.x())
         .arg(region.y())

@@ -13,10 +13,8 @@
 namespace orvimet {
 
 RegionOverlay::RegionOverlay(QScreen *screen)
-    : QWidget(nullptr,
-              Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool),
-      _screen(screen)
-{
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool),
+      _screen(screen) {
     setAttribute(Qt::WA_TranslucentBackground);
     setCursor(Qt::CrossCursor);
     setMouseTracking(true);
@@ -26,8 +24,7 @@ RegionOverlay::RegionOverlay(QScreen *screen)
     }
 }
 
-QRect RegionOverlay::to_physical(const QRect &rect) const
-{
+QRect RegionOverlay::to_physical(const QRect &rect) const {
     const double dpr = _screen ? _screen->devicePixelRatio() : devicePixelRatioF();
     const QRect geometry = _screen ? _screen->geometry() : this->geometry();
     // The overlay covers its screen exactly, so the window's own corner is the screen's corner.
@@ -35,16 +32,14 @@ QRect RegionOverlay::to_physical(const QRect &rect) const
     return region::to_physical(rect, origin, dpr);
 }
 
-std::optional<QRect> RegionOverlay::_selection() const
-{
+std::optional<QRect> RegionOverlay::_selection() const {
     if (!_origin || !_current)
         return std::nullopt;
     return region::selection_rect(*_origin, *_current, rect());
 }
 
 void RegionOverlay::_draw_label(QPainter &painter, const QString &text, const QPoint &pos,
-                                bool align_right, bool centered)
-{
+                                bool align_right, bool centered) {
     QFont font;
     font.setPointSize(11);
     painter.setFont(font);
@@ -61,8 +56,7 @@ void RegionOverlay::_draw_label(QPainter &painter, const QString &text, const QP
     painter.restore();
 }
 
-void RegionOverlay::paintEvent(QPaintEvent * /*event*/)
-{
+void RegionOverlay::paintEvent(QPaintEvent * /*event*/) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.fillRect(rect(), QColor(0, 0, 0, 110));
@@ -83,13 +77,13 @@ void RegionOverlay::paintEvent(QPaintEvent * /*event*/)
                     selection->bottomRight() - QPoint(8, 8), true, false);
         return;
     }
-    _draw_label(painter,
-                orvimet::tr(QStringLiteral("Ťahaním myši vyber oblasť nahrávania   •   Esc = zrušiť")),
-                rect().center(), false, true);
+    _draw_label(
+        painter,
+        orvimet::tr(QStringLiteral("Ťahaním myši vyber oblasť nahrávania   •   Esc = zrušiť")),
+        rect().center(), false, true);
 }
 
-void RegionOverlay::mousePressEvent(QMouseEvent *event)
-{
+void RegionOverlay::mousePressEvent(QMouseEvent *event) {
     if (event->button() == Qt::LeftButton) {
         _origin = event->position().toPoint();
         _current = _origin;
@@ -99,16 +93,14 @@ void RegionOverlay::mousePressEvent(QMouseEvent *event)
     }
 }
 
-void RegionOverlay::mouseMoveEvent(QMouseEvent *event)
-{
+void RegionOverlay::mouseMoveEvent(QMouseEvent *event) {
     if (!_origin)
         return;
     _current = event->position().toPoint();
     update();
 }
 
-void RegionOverlay::mouseReleaseEvent(QMouseEvent *event)
-{
+void RegionOverlay::mouseReleaseEvent(QMouseEvent *event) {
     if (event->button() != Qt::LeftButton || !_origin)
         return;
     _current = event->position().toPoint();
@@ -123,8 +115,7 @@ void RegionOverlay::mouseReleaseEvent(QMouseEvent *event)
         emit cancelled();
 }
 
-void RegionOverlay::keyPressEvent(QKeyEvent *event)
-{
+void RegionOverlay::keyPressEvent(QKeyEvent *event) {
     if (event->key() == Qt::Key_Escape)
         emit cancelled();
 }

@@ -7,19 +7,16 @@
 
 namespace orvimet {
 
-RegionSelector::RegionSelector(QObject *parent) : QObject(parent)
-{
+RegionSelector::RegionSelector(QObject *parent) : QObject(parent) {
     qRegisterMetaType<std::optional<QRect>>();
 }
 
-RegionSelector::~RegionSelector()
-{
+RegionSelector::~RegionSelector() {
     // Overlays have no parent: if we go before they answered, nothing else would close them.
     qDeleteAll(_overlays);
 }
 
-void RegionSelector::start()
-{
+void RegionSelector::start() {
     _done = false;
     // A second start while overlays are still open must not leave the old ones on screen.
     qDeleteAll(_overlays);
@@ -27,7 +24,8 @@ void RegionSelector::start()
     const auto screens = QGuiApplication::screens();
     for (QScreen *screen : screens) {
         auto *overlay = new RegionOverlay(screen);
-        connect(overlay, &RegionOverlay::selected, this, [this](const QRect &rect) { _finish(rect); });
+        connect(overlay, &RegionOverlay::selected, this,
+                [this](const QRect &rect) { _finish(rect); });
         connect(overlay, &RegionOverlay::cancelled, this, [this] { _finish(std::nullopt); });
         _overlays.append(overlay);
     }
@@ -43,8 +41,7 @@ void RegionSelector::start()
     }
 }
 
-void RegionSelector::_finish(const std::optional<QRect> &rect)
-{
+void RegionSelector::_finish(const std::optional<QRect> &rect) {
     if (_done)
         return;
     _done = true;

@@ -19,8 +19,7 @@
 
 namespace orvimet {
 
-void RecorderWindow::_pick_region()
-{
+void RecorderWindow::_pick_region() {
     auto *selector = new RegionSelector(this);
     _selector = selector;
     connect(selector, &RegionSelector::finished, this, &RecorderWindow::_region_picked);
@@ -31,8 +30,7 @@ void RecorderWindow::_pick_region()
     QTimer::singleShot(250, selector, &RegionSelector::start);
 }
 
-void RecorderWindow::_region_picked(const std::optional<QRect> &rect)
-{
+void RecorderWindow::_region_picked(const std::optional<QRect> &rect) {
     _picking_region = false;
     _show_window();
     if (rect) {
@@ -44,16 +42,14 @@ void RecorderWindow::_region_picked(const std::optional<QRect> &rect)
     _update_region_frame();
 }
 
-void RecorderWindow::_set_region_text(const QRect &rect)
-{
+void RecorderWindow::_set_region_text(const QRect &rect) {
     if (!region_label)
         return;
     region_label->setStyleSheet(QString());
     region_label->setText(region::region_text(rect));
 }
 
-void RecorderWindow::_region_dragged(const QRect &rect)
-{
+void RecorderWindow::_region_dragged(const QRect &rect) {
     region = QRect(rect);
     _set_region_text(rect);
     // Every frame, the dragged one too: a region across two screens is drawn on both.
@@ -61,8 +57,7 @@ void RecorderWindow::_region_dragged(const QRect &rect)
         frame->set_region(region);
 }
 
-void RecorderWindow::_update_region_frame()
-{
+void RecorderWindow::_update_region_frame() {
     const bool wanted = radio_region && radio_region->isChecked() && region && !_picking_region;
     if (!wanted) {
         for (RegionFrame *frame : std::as_const(_frames))
@@ -88,8 +83,7 @@ void RecorderWindow::_update_region_frame()
     }
 }
 
-void RecorderWindow::_drop_region_frames()
-{
+void RecorderWindow::_drop_region_frames() {
     for (RegionFrame *frame : std::as_const(_frames)) {
         frame->close();
         frame->deleteLater();
@@ -97,8 +91,7 @@ void RecorderWindow::_drop_region_frames()
     _frames.clear();
 }
 
-void RecorderWindow::_rebuild_region_frames()
-{
+void RecorderWindow::_rebuild_region_frames() {
     _drop_region_frames();
     _update_region_frame();
     clear_probe_cache();
@@ -110,8 +103,7 @@ void RecorderWindow::_rebuild_region_frames()
         dxgi_outputs = probe_dxgi_outputs(ffmpeg_path);
 }
 
-void RecorderWindow::_rebuild_monitor_combo(const QList<Monitor> &previous)
-{
+void RecorderWindow::_rebuild_monitor_combo(const QList<Monitor> &previous) {
     if (!monitor_combo)
         return;
     // The entries carry positions in the list they were made from; after the screens changed
@@ -128,8 +120,7 @@ void RecorderWindow::_rebuild_monitor_combo(const QList<Monitor> &previous)
     monitor_combo->setCurrentIndex(now ? *now + 1 : 0);
 }
 
-void RecorderWindow::_lock_region_frames(bool locked)
-{
+void RecorderWindow::_lock_region_frames(bool locked) {
     for (RegionFrame *frame : std::as_const(_frames))
         frame->set_locked(locked);
 }

@@ -21,8 +21,7 @@ namespace {
 using Rect = std::optional<QRect>;
 
 // Opens the overlays and waits until the user can see them.
-bool open(RegionSelector &selector)
-{
+bool open(RegionSelector &selector) {
     selector.start();
     for (RegionOverlay *overlay : std::as_const(selector._overlays)) {
         if (!QTest::qWaitForWindowExposed(overlay))
@@ -31,19 +30,20 @@ bool open(RegionSelector &selector)
     return !selector._overlays.isEmpty();
 }
 
-QColor backdrop_color(int x, int y)
-{
+QColor backdrop_color(int x, int y) {
     return (x / 20 + y / 20) % 2 ? QColor(230, 230, 230) : QColor(200, 215, 240);
 }
 
-// A light checkered desktop under everything, so the screenshots show what is dimmed, clear or drawn.
+// A light checkered desktop under everything, so the screenshots show what is dimmed, clear or
+// drawn.
 class Backdrop final : public QWidget {
 public:
-    Backdrop() : QWidget(nullptr, Qt::FramelessWindowHint) { setGeometry(QGuiApplication::primaryScreen()->geometry()); }
+    Backdrop() : QWidget(nullptr, Qt::FramelessWindowHint) {
+        setGeometry(QGuiApplication::primaryScreen()->geometry());
+    }
 
 protected:
-    void paintEvent(QPaintEvent *) override
-    {
+    void paintEvent(QPaintEvent *) override {
         QPainter p(this);
         for (int y = 0; y < height(); y += 20)
             for (int x = 0; x < width(); x += 20)
@@ -60,14 +60,12 @@ class TestGuiRegion : public QObject {
     Backdrop backdrop;
 
 private slots:
-    void cleanupTestCase()
-    {
+    void cleanupTestCase() {
         compositing.terminate();
         compositing.waitForFinished();
     }
 
-    void initTestCase()
-    {
+    void initTestCase() {
 #ifdef Q_OS_WIN
         QSKIP("drives an X display with xdotool and xrandr; Windows has neither");
 #endif
@@ -82,8 +80,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&backdrop));
     }
 
-    void drag_out_a_region()
-    {
+    void drag_out_a_region() {
         QObject owner;
         RegionSelector selector(&owner);
         QSignalSpy finished(&selector, &RegionSelector::finished);
@@ -100,16 +97,14 @@ private slots:
         QVERIFY(selector._overlays.isEmpty());
     }
 
-    void cancel_data()
-    {
+    void cancel_data() {
         QTest::addColumn<QString>("how");
         QTest::newRow("escape") << "escape";
         QTest::newRow("right button") << "right";
         QTest::newRow("click") << "click";
         QTest::newRow("7 × 7 drag") << "small";
     }
-    void cancel()
-    {
+    void cancel() {
         QFETCH(QString, how);
         QObject owner;
         RegionSelector selector(&owner);
@@ -131,8 +126,7 @@ private slots:
         QTRY_VERIFY(!overlay);
     }
 
-    void drag_frame_edge_and_corner()
-    {
+    void drag_frame_edge_and_corner() {
         RegionFrame frame(QGuiApplication::primaryScreen());
         frame.set_region(QRect(100, 100, 640, 480));
         frame.show();
@@ -141,7 +135,8 @@ private slots:
         frame.repaint();
         xdo::screenshot(QStringLiteral("frame.png"));
         QSignalSpy changed(&frame, &RegionFrame::regionChanged);
-        connect(&frame, &RegionFrame::regionChanged, &frame, [&frame](const QRect &r) { frame.set_region(r); });
+        connect(&frame, &RegionFrame::regionChanged, &frame,
+                [&frame](const QRect &r) { frame.set_region(r); });
 
         // The right edge, grabbed just outside the outline.
         QVERIFY(xdo::move({743, 300}));
@@ -168,8 +163,7 @@ private slots:
 
     // What the screen shows is what a recording of the region captures: the outline must lie
     // wholly outside the region, and the size label must be gone once the drag ends.
-    void outline_lies_outside_the_region_on_screen()
-    {
+    void outline_lies_outside_the_region_on_screen() {
         if (compositing.state() != QProcess::Running)
             QSKIP("needs the xcompmgr compositing manager");
         RegionFrame frame(QGuiApplication::primaryScreen());
@@ -177,14 +171,23 @@ private slots:
         frame.show();
         QVERIFY(QTest::qWaitForWindowExposed(&frame));
         const auto screen_pixel = [](int x, int y) {
-            return QGuiApplication::primaryScreen()->grabWindow(0, x, y, 1, 1).toImage().pixelColor(0, 0);
+            return QGuiApplication::primaryScreen()
+                ->grabWindow(0, x, y, 1, 1)
+                .toImage()
+                .pixelColor(0, 0);
         };
         const QColor red(QStringLiteral("#FF5252"));
-        QTRY_COMPARE(screen_pixel(98, 300), red);
-        for (const QPoint outline : {QPoint(97, 300), QPoint(741, 300), QPoint(742, 300), QPoint(300, 97),
-                                     QPoint(300, 98), QPoint(300, 581), QPoint(300, 582)})
-            QCOMPARE(screen_pixel(outline.x(), outline.y()), red);
-        QVERIFY(screen_pixel(96, 300) != backdrop_color(96, 300)); // the white line
+        // The compositor brings the window on screen piece by piece: wait for all of it.
+        const auto outline_shown = [&] {
+            for (const QPoint p :
+                 {QPoint(97, 300), QPoint(98, 300), QPoint(741, 300), QPoint(742, 300),
+                  QPoint(300, 97), QPoint(300, 98), QPoint(300, 581), QPoint(300, 582)}) {
+                if (screen_pixel(p.x(), p.y()) != red)
+                    return false;
+            }
+            return screen_pixel(96, 300) != backdrop_color(96, 300); // the white line
+        };
+        QTRY_VERIFY(outline_shown());
         const QImage inside =
             QGuiApplication::primaryScreen()->grabWindow(0, 99, 99, 642, 482).toImage();
         for (int y = 0; y < inside.height(); ++y)
@@ -192,15 +195,15 @@ private slots:
                 QCOMPARE(inside.pixelColor(x, y), backdrop_color(99 + x, 99 + y));
 
         // While the right edge is dragged the size label shows inside, at the top-left corner.
-        QVERIFY(xdo::run(xdo::to({741, 300}) + QStringList{"mousedown", "1"} + xdo::to({761, 300})));
+        QVERIFY(
+            xdo::run(xdo::to({741, 300}) + QStringList{"mousedown", "1"} + xdo::to({761, 300})));
         QTRY_VERIFY(screen_pixel(110, 112).lightness() < 100);
         QVERIFY(xdo::run({"mouseup", "1"}));
         QTRY_COMPARE(screen_pixel(110, 112), backdrop_color(110, 112));
         QCOMPARE(frame._region, Rect(QRect(100, 100, 660, 480)));
     }
 
-    void locked_frame_lets_clicks_through()
-    {
+    void locked_frame_lets_clicks_through() {
         QPushButton below(QStringLiteral("below"));
         below.setWindowFlags(Qt::FramelessWindowHint);
         below.setGeometry(50, 50, 800, 700);

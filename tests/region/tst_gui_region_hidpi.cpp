@@ -18,8 +18,7 @@ class TestGuiRegionHidpi : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
+    void initTestCase() {
 #ifdef Q_OS_WIN
         QSKIP("drives an X display with xdotool and xrandr; Windows has neither");
 #endif
@@ -28,8 +27,7 @@ private slots:
         QCOMPARE(screen->geometry(), QRect(0, 0, 1280, 720));
     }
 
-    void drag_out_a_region()
-    {
+    void drag_out_a_region() {
         QObject owner;
         RegionSelector selector(&owner);
         QSignalSpy finished(&selector, &RegionSelector::finished);
@@ -42,8 +40,7 @@ private slots:
         QCOMPARE(finished.first().first().value<Rect>(), Rect(QRect(150, 150, 962, 722)));
     }
 
-    void smallest_selection_is_twelve_physical_pixels()
-    {
+    void smallest_selection_is_twelve_physical_pixels() {
         QObject owner;
         RegionSelector selector(&owner);
         QSignalSpy finished(&selector, &RegionSelector::finished);
@@ -54,8 +51,7 @@ private slots:
         QCOMPARE(finished.first().first().value<Rect>(), Rect(QRect(300, 300, 12, 12)));
     }
 
-    void drag_frame_edge()
-    {
+    void drag_frame_edge() {
         RegionFrame frame(QGuiApplication::primaryScreen());
         frame.set_region(QRect(150, 150, 960, 720)); // logical 100, 100, 640 × 480
         frame.show();
@@ -74,8 +70,7 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     qputenv("QT_SCREEN_SCALE_FACTORS", "1.5");
     QApplication app(argc, argv);
     TestGuiRegionHidpi test;

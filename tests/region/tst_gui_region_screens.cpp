@@ -24,28 +24,24 @@ namespace {
 
 using Rect = std::optional<QRect>;
 
-bool xrandr(const QStringList &args)
-{
+bool xrandr(const QStringList &args) {
     return QProcess::execute(QStringLiteral("xrandr"), args) == 0;
 }
 
 // Left half on the display's own output, right half as a monitor of its own.
-bool split_display()
-{
+bool split_display() {
     return xrandr({"--setmonitor", "LEFT", "960/254x1080/286+0+0", "screen"}) &&
            xrandr({"--setmonitor", "RIGHT", "960/254x1080/286+960+0", "none"});
 }
 
-QList<QRect> screen_geometries()
-{
+QList<QRect> screen_geometries() {
     QList<QRect> out;
     for (QScreen *screen : QGuiApplication::screens())
         out << screen->geometry();
     return out;
 }
 
-bool frames_follow(const RecorderWindow &w)
-{
+bool frames_follow(const RecorderWindow &w) {
     if (w._frames.size() != QGuiApplication::screens().size())
         return false;
     for (qsizetype i = 0; i < w._frames.size(); ++i) {
@@ -65,8 +61,7 @@ class TestGuiRegionScreens : public QObject {
     ScratchStore store;
 
 private slots:
-    void initTestCase()
-    {
+    void initTestCase() {
 #ifdef Q_OS_WIN
         QSKIP("drives an X display with xdotool and xrandr; Windows has neither");
 #endif
@@ -74,11 +69,11 @@ private slots:
         // last client starts afresh and forgets them.
         QVERIFY(split_display());
         QTRY_COMPARE(QGuiApplication::screens().size(), 2);
-        QTRY_COMPARE(screen_geometries(), (QList<QRect>{QRect(0, 0, 960, 1080), QRect(960, 0, 960, 1080)}));
+        QTRY_COMPARE(screen_geometries(),
+                     (QList<QRect>{QRect(0, 0, 960, 1080), QRect(960, 0, 960, 1080)}));
     }
 
-    void one_overlay_per_screen()
-    {
+    void one_overlay_per_screen() {
         QObject owner;
         RegionSelector selector(&owner);
         QSignalSpy finished(&selector, &RegionSelector::finished);
@@ -86,7 +81,8 @@ private slots:
         QCOMPARE(selector._overlays.size(), 2);
         for (int i = 0; i < 2; ++i) {
             QVERIFY(QTest::qWaitForWindowExposed(selector._overlays.at(i)));
-            QCOMPARE(selector._overlays.at(i)->geometry(), QGuiApplication::screens().at(i)->geometry());
+            QCOMPARE(selector._overlays.at(i)->geometry(),
+                     QGuiApplication::screens().at(i)->geometry());
         }
         // On the second screen, in its own coordinates 40..440 × 100..400.
         QVERIFY(xdo::drag({1000, 100}, {1400, 400}));
@@ -94,8 +90,7 @@ private slots:
         QCOMPARE(finished.first().first().value<Rect>(), Rect(QRect(1000, 100, 400, 300)));
     }
 
-    void selection_stops_at_the_screen_edge()
-    {
+    void selection_stops_at_the_screen_edge() {
         QObject owner;
         RegionSelector selector(&owner);
         QSignalSpy finished(&selector, &RegionSelector::finished);
@@ -107,8 +102,7 @@ private slots:
         QCOMPARE(finished.first().first().value<Rect>(), Rect(QRect(900, 100, 60, 200)));
     }
 
-    void frames_on_both_screens_and_screen_changes()
-    {
+    void frames_on_both_screens_and_screen_changes() {
         RecorderWindow w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -145,8 +139,10 @@ private slots:
         QVERIFY(xdo::click({960, 0}));
         QVERIFY(pressed.wait());
 
-        // A stale monitor list, as made from an earlier set of displays, with the second one chosen.
-        w.monitors = {Monitor{"DISPLAY1", 0, 0, 1920, 1080, true}, Monitor{"DISPLAY2", 1920, 0, 1920, 1080, false}};
+        // A stale monitor list, as made from an earlier set of displays, with the second one
+        // chosen.
+        w.monitors = {Monitor{"DISPLAY1", 0, 0, 1920, 1080, true},
+                      Monitor{"DISPLAY2", 1920, 0, 1920, 1080, false}};
         w._rebuild_monitor_combo(w.monitors);
         w.monitor_combo->setCurrentIndex(2);
         w._force_gdi = true;
@@ -162,7 +158,8 @@ private slots:
         QVERIFY(xrandr({"--delmonitor", "RIGHT"}));
         QVERIFY(removed.wait());
         QTRY_COMPARE(QGuiApplication::screens().size(), 1);
-        QTRY_VERIFY(std::none_of(watched.begin(), watched.end(), [](const auto &f) { return bool(f); }));
+        QTRY_VERIFY(
+            std::none_of(watched.begin(), watched.end(), [](const auto &f) { return bool(f); }));
         QVERIFY(frames_follow(w));
         QCOMPARE(w.region, Rect(QRect(100, 100, 400, 300)));
         QVERIFY(!w._force_gdi);

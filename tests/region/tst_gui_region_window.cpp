@@ -29,14 +29,12 @@ namespace {
 
 using Rect = std::optional<QRect>;
 
-QString label_of(const RecorderWindow &w)
-{
+QString label_of(const RecorderWindow &w) {
     return w.region_label->text();
 }
 
 // Clicks the region button and waits until the overlays cover the screens.
-bool start_pick(RecorderWindow &w)
-{
+bool start_pick(RecorderWindow &w) {
     w.region_btn->click();
     if (!w._picking_region || w.isVisible())
         return false;
@@ -49,8 +47,7 @@ bool start_pick(RecorderWindow &w)
     return QTest::qWaitForWindowExposed(w._selector->_overlays.first());
 }
 
-bool frames_follow(const RecorderWindow &w)
-{
+bool frames_follow(const RecorderWindow &w) {
     if (w._frames.size() != QGuiApplication::screens().size())
         return false;
     for (const RegionFrame *frame : w._frames) {
@@ -71,8 +68,7 @@ class TestGuiRegionWindow : public QObject {
     std::unique_ptr<RecorderWindow> w;
 
 private slots:
-    void initTestCase()
-    {
+    void initTestCase() {
 #ifdef Q_OS_WIN
         QSKIP("drives an X display with xdotool and xrandr; Windows has neither");
 #endif
@@ -89,15 +85,13 @@ private slots:
         QVERIFY(w->_frames.isEmpty()); // nothing to frame yet
     }
 
-    void cleanupTestCase()
-    {
+    void cleanupTestCase() {
         w.reset();
         compositing.terminate();
         compositing.waitForFinished();
     }
 
-    void pick_by_dragging()
-    {
+    void pick_by_dragging() {
         QVERIFY(start_pick(*w));
         QVERIFY(xdo::drag({10, 20}, {650, 500}));
         QTRY_VERIFY(!w->_picking_region);
@@ -112,15 +106,13 @@ private slots:
         xdo::screenshot(QStringLiteral("window-frame.png"));
     }
 
-    void cancel_keeps_region_data()
-    {
+    void cancel_keeps_region_data() {
         QTest::addColumn<QString>("how");
         QTest::newRow("escape") << "escape";
         QTest::newRow("right button") << "right";
         QTest::newRow("click") << "click";
     }
-    void cancel_keeps_region()
-    {
+    void cancel_keeps_region() {
         QFETCH(QString, how);
         const QList<RegionFrame *> frames = w->_frames;
         QVERIFY(start_pick(*w));
@@ -138,8 +130,7 @@ private slots:
         QVERIFY(frames_follow(*w));
     }
 
-    void mode_switch_hides_and_shows_frames()
-    {
+    void mode_switch_hides_and_shows_frames() {
         w->radio_full->setChecked(true);
         for (RegionFrame *frame : std::as_const(w->_frames))
             QVERIFY(!frame->isVisible());
@@ -147,12 +138,12 @@ private slots:
         QVERIFY(frames_follow(*w));
     }
 
-    void drag_edge_and_corner_of_the_frame()
-    {
+    void drag_edge_and_corner_of_the_frame() {
         RegionFrame *frame = w->_frames.first();
         QTRY_VERIFY(frame->mask() != QRegion(0, 0, 1, 1));
         // The right edge lies after column 649; grab it on the outline and pull 100 to the right.
-        QVERIFY(xdo::run(xdo::to({651, 300}) + QStringList{"mousedown", "1"} + xdo::to({700, 300})));
+        QVERIFY(
+            xdo::run(xdo::to({651, 300}) + QStringList{"mousedown", "1"} + xdo::to({700, 300})));
         // 49 pixels make the odd width 689; the moving edge gives one back.
         QTRY_COMPARE(w->region, Rect(QRect(10, 20, 688, 480)));
         QCOMPARE(label_of(*w), QStringLiteral("X 10, Y 20  –  688 × 480 px"));
@@ -174,8 +165,7 @@ private slots:
         QVERIFY(frames_follow(*w));
     }
 
-    void locked_during_a_recording()
-    {
+    void locked_during_a_recording() {
         // A window right under the frame's left edge, to see where a click lands.
         QPushButton below(QStringLiteral("below"));
         below.setWindowFlags(Qt::FramelessWindowHint);
@@ -218,8 +208,7 @@ private slots:
     }
 
     // The recording of the region has exactly its size and never shows the outline around it.
-    void region_recording_end_to_end()
-    {
+    void region_recording_end_to_end() {
 #ifndef ORVIMET_FFMPEG_STANDIN
         QSKIP("needs the FFmpeg stand-in");
 #else
@@ -240,11 +229,15 @@ private slots:
             QVERIFY(frame->_locked && frame->isVisible());
         // FFmpeg opens the encoder when the first picture reaches it; from then on a stop
         // flushes at least that picture into the file.
-        QTRY_VERIFY_WITH_TIMEOUT(w->log->toPlainText().contains(QLatin1String("[libx264 @")), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(w->log->toPlainText().contains(QLatin1String("[libx264 @")),
+                                 60000);
         xdo::screenshot(QStringLiteral("during-recording.png"));
         if (compositing.state() == QProcess::Running) {
             // The outline is on screen while the region is recorded, just outside it.
-            QTRY_COMPARE(QGuiApplication::primaryScreen()->grabWindow(0, 798, 300, 1, 1).toImage().pixelColor(0, 0),
+            QTRY_COMPARE(QGuiApplication::primaryScreen()
+                             ->grabWindow(0, 798, 300, 1, 1)
+                             .toImage()
+                             .pixelColor(0, 0),
                          QColor(QStringLiteral("#FF5252")));
         }
         const QString path = w->output_path;
@@ -254,13 +247,14 @@ private slots:
 
         QProcess probe;
         probe.start(QStringLiteral("ffprobe"),
-                    {"-v", "error", "-select_streams", "v:0", "-show_entries", "stream=width,height",
-                     "-of", "json", path});
+                    {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                     "stream=width,height", "-of", "json", path});
         QVERIFY(probe.waitForFinished(30000));
         const QByteArray probed = probe.readAllStandardOutput();
         const QJsonObject stream = QJsonDocument::fromJson(probed)["streams"][0].toObject();
-        QVERIFY2(!stream.isEmpty(), qPrintable(w->status_label->text() + QLatin1Char('\n') + probed +
-                                               probe.readAllStandardError() + w->log->toPlainText()));
+        QVERIFY2(!stream.isEmpty(),
+                 qPrintable(w->status_label->text() + QLatin1Char('\n') + probed +
+                            probe.readAllStandardError() + w->log->toPlainText()));
         QCOMPARE(stream["width"].toInt(), 640);
         QCOMPARE(stream["height"].toInt(), 480);
 
@@ -272,7 +266,8 @@ private slots:
             const QImage picture(png);
             xdo::screenshot(QStringLiteral("recording-frame-desktop.png"));
             if (!qEnvironmentVariableIsEmpty("ORVIMET_SHOTS"))
-                picture.save(qEnvironmentVariable("ORVIMET_SHOTS") + QStringLiteral("/recording-frame.png"));
+                picture.save(qEnvironmentVariable("ORVIMET_SHOTS") +
+                             QStringLiteral("/recording-frame.png"));
             QCOMPARE(picture.size(), QSize(640, 480));
             int reddish = 0;
             for (int y = 0; y < picture.height(); ++y)

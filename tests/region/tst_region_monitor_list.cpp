@@ -7,8 +7,7 @@ using namespace orvimet;
 
 namespace {
 
-Monitor monitor(const QString &name, int left, bool primary = false)
-{
+Monitor monitor(const QString &name, int left, bool primary = false) {
     return Monitor{name, left, 0, 1920, 1080, primary};
 }
 
@@ -18,8 +17,7 @@ class TestMonitorList : public QObject {
     Q_OBJECT
 
 private slots:
-    void position_data()
-    {
+    void position_data() {
         QTest::addColumn<QVariant>("data");
         QTest::addColumn<int>("count");
         QTest::addColumn<int>("expected"); // -1: no value
@@ -31,8 +29,7 @@ private slots:
         QTest::newRow("not a number") << QVariant(QStringLiteral("x")) << 2 << -1;
         QTest::newRow("no monitors at all") << QVariant(0) << 0 << -1;
     }
-    void position()
-    {
+    void position() {
         QFETCH(QVariant, data);
         QFETCH(int, count);
         QFETCH(int, expected);
@@ -43,8 +40,7 @@ private slots:
             QCOMPARE(got, std::optional<int>(expected));
     }
 
-    void same_monitor_by_name()
-    {
+    void same_monitor_by_name() {
         const QList<Monitor> before{monitor("DISPLAY1", 0, true), monitor("DISPLAY2", 1920),
                                     monitor("DISPLAY3", 3840)};
         const QList<Monitor> now{monitor("DISPLAY1", 0, true), monitor("DISPLAY3", 1920)};

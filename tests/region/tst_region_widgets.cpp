@@ -22,21 +22,18 @@ const char *SCREENS = R"({"screens":[
  {"name":"B","x":1536,"y":0,"width":1280,"height":720,"logicalDpi":96,"logicalBaseDpi":96,"dpr":1.5},
  {"name":"C","x":-1920,"y":0,"width":1920,"height":1080,"logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})";
 
-QScreen *screen(int i)
-{
+QScreen *screen(int i) {
     return QGuiApplication::screens().at(i);
 }
 
-void drag(QWidget *w, QPoint from, QPoint to)
-{
+void drag(QWidget *w, QPoint from, QPoint to) {
     QTest::mousePress(w, Qt::LeftButton, {}, from);
     QTest::mouseMove(w, (from + to) / 2);
     QTest::mouseMove(w, to);
     QTest::mouseRelease(w, Qt::LeftButton, {}, to);
 }
 
-bool all_transparent(const QImage &image)
-{
+bool all_transparent(const QImage &image) {
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
             if (qAlpha(image.pixel(x, y)) != 0)
@@ -52,8 +49,7 @@ class TestRegionWidgets : public QObject {
 private slots:
     void initTestCase() { QCOMPARE(QGuiApplication::screens().size(), 3); }
 
-    void overlay_reports_physical_pixels_data()
-    {
+    void overlay_reports_physical_pixels_data() {
         QTest::addColumn<int>("screen");
         QTest::addColumn<QPoint>("from");
         QTest::addColumn<QPoint>("to");
@@ -71,8 +67,7 @@ private slots:
         QTest::newRow("upwards and to the left")
             << 2 << QPoint(300, 200) << QPoint(100, 150) << QRect(-1920 + 101, 151, 198, 48);
     }
-    void overlay_reports_physical_pixels()
-    {
+    void overlay_reports_physical_pixels() {
         QFETCH(int, screen);
         QFETCH(QPoint, from);
         QFETCH(QPoint, to);
@@ -90,16 +85,14 @@ private slots:
         QVERIFY(!overlay._origin && !overlay._current);
     }
 
-    void overlay_cancels_data()
-    {
+    void overlay_cancels_data() {
         QTest::addColumn<int>("how");
         QTest::newRow("click") << 0;
         QTest::newRow("7 × 7") << 1;
         QTest::newRow("escape") << 2;
         QTest::newRow("right button during a drag") << 3;
     }
-    void overlay_cancels()
-    {
+    void overlay_cancels() {
         QFETCH(int, how);
         RegionOverlay overlay(screen(2));
         overlay.show();
@@ -126,8 +119,7 @@ private slots:
         QCOMPARE(selected.count(), 0);
     }
 
-    void overlay_ignores_moves_without_a_drag_and_other_keys()
-    {
+    void overlay_ignores_moves_without_a_drag_and_other_keys() {
         RegionOverlay overlay(screen(2));
         overlay.show();
         QVERIFY(QTest::qWaitForWindowExposed(&overlay));
@@ -139,25 +131,24 @@ private slots:
         QCOMPARE(cancelled.count(), 0);
         QVERIFY(overlay.testAttribute(Qt::WA_TranslucentBackground));
         QCOMPARE(overlay.cursor().shape(), Qt::CrossCursor);
-        QVERIFY(overlay.windowFlags().testFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool));
+        QVERIFY(overlay.windowFlags().testFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                                                Qt::Tool));
     }
 
-    void overlay_paints_dim_hole_and_outline()
-    {
+    void overlay_paints_dim_hole_and_outline() {
         RegionOverlay overlay(screen(2));
         overlay.show();
         QVERIFY(QTest::qWaitForWindowExposed(&overlay));
         overlay._origin = QPoint(100, 100);
         overlay._current = QPoint(499, 299);
         const QImage image = overlay.grab().toImage();
-        QCOMPARE(qAlpha(image.pixel(50, 50)), 110);                 // dimmed outside
-        QCOMPARE(qAlpha(image.pixel(300, 200)), 0);                 // clear inside
+        QCOMPARE(qAlpha(image.pixel(50, 50)), 110);                                // dimmed outside
+        QCOMPARE(qAlpha(image.pixel(300, 200)), 0);                                // clear inside
         QCOMPARE(QColor(image.pixel(100, 200)).name(), QStringLiteral("#ff5252")); // outline
         QCOMPARE(qAlpha(image.pixel(200, 105)), 0);
     }
 
-    void selector_reports_once_and_closes_every_overlay()
-    {
+    void selector_reports_once_and_closes_every_overlay() {
         QObject owner;
         RegionSelector selector(&owner);
         QSignalSpy finished(&selector, &RegionSelector::finished);
@@ -185,8 +176,7 @@ private slots:
         QCOMPARE(finished.last().first().value<std::optional<QRect>>(), std::optional<QRect>());
     }
 
-    void frame_maps_masks_and_hits()
-    {
+    void frame_maps_masks_and_hits() {
         RegionFrame frame(screen(1));
         QVERIFY(frame.windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
         QVERIFY(frame.testAttribute(Qt::WA_ShowWithoutActivating));
@@ -198,7 +188,8 @@ private slots:
         const QRegion expected = QRegion(QRect(QPoint(93, 42), QPoint(410, 259))) -
                                  QRegion(QRect(QPoint(105, 54), QPoint(398, 247)));
         QTRY_COMPARE(frame.mask(), expected);
-        QCOMPARE(frame._hit_edges(QPoint(95, 150)), std::optional<region::Edges>({true, false, false, false}));
+        QCOMPARE(frame._hit_edges(QPoint(95, 150)),
+                 std::optional<region::Edges>({true, false, false, false}));
 
         // Hovering without a button goes through the window, as the platform delivers it.
         QTest::mouseMove(frame.windowHandle(), QPoint(398, 247));
@@ -209,8 +200,7 @@ private slots:
         QCOMPARE(frame.cursor().shape(), Qt::ArrowCursor);
     }
 
-    void frame_drag_resizes_and_reports_each_step()
-    {
+    void frame_drag_resizes_and_reports_each_step() {
         RegionFrame frame(screen(1));
         frame.set_region(QRect(2304 + 150, 150, 640, 480)); // logical (100, 100) 426.67 × 320
         frame.show();
@@ -230,8 +220,7 @@ private slots:
         QCOMPARE(frame._region, std::optional<QRect>(QRect(2304 + 150, 150, 32, 480)));
     }
 
-    void frame_locked_ignores_the_mouse_and_stays_visible()
-    {
+    void frame_locked_ignores_the_mouse_and_stays_visible() {
         RegionFrame frame(screen(2));
         frame.set_region(QRect(-1920 + 100, 100, 640, 480));
         frame.show();
@@ -253,8 +242,7 @@ private slots:
         QVERIFY(frame.isVisible());
     }
 
-    void frame_paints_only_outside_the_region()
-    {
+    void frame_paints_only_outside_the_region() {
         RegionFrame frame(screen(2));
         frame.set_region(QRect(-1920 + 100, 100, 640, 480));
         frame.show();
@@ -274,8 +262,7 @@ private slots:
         QVERIFY(all_transparent(image.copy(100, 100, 640, 480)));
     }
 
-    void frame_of_another_screen_stays_empty()
-    {
+    void frame_of_another_screen_stays_empty() {
         RegionFrame frame(screen(0));
         frame.set_region(QRect(-1920 + 100, 100, 640, 480)); // wholly on screen 2
         frame.show();
@@ -288,8 +275,7 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     QTemporaryDir dir;
     const QString config = dir.filePath(QStringLiteral("screens.json"));
     {
