@@ -40,9 +40,10 @@ wine=/usr/lib/wine/wine64
 # Windows path of a Linux path (Wine maps / to drive Z:).
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
 
-# Test executables find Qt and the MinGW runtime through WINEPATH; the
+# Test executables find Qt and the MinGW runtime through WINEPATH, and the
+# Windows FFmpeg on the search path where the Linux tests find Debian's; the
 # deployed program needs nothing but its own folder.
-export WINEPATH="$(winpath "$ORVIMET_QT_MINGW/bin");$(winpath "$ORVIMET_MINGW_GCC_RUNTIME");$(winpath "$ORVIMET_MINGW_SYSROOT_LIB")"
+export WINEPATH="$(winpath "$ORVIMET_QT_MINGW/bin");$(winpath "$ORVIMET_MINGW_GCC_RUNTIME");$(winpath "$ORVIMET_MINGW_SYSROOT_LIB");$(winpath "$ORVIMET_WIN_FFMPEG_DIR")"
 
 # One Wine server for the whole run (it stays 15 s after its last program):
 # without it every start brings Wine's services up again, many seconds each.
