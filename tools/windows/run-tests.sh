@@ -143,9 +143,10 @@ e2e() {
     "$wine" reg add "$key" /v audio /t REG_SZ /d false /f >/dev/null 2>&1
     "$wine" reg add "$key" /v fps /t REG_DWORD /d 24 /f >/dev/null 2>&1
 
+    # Without WINEPATH: the deployed folder must run on its own.
     local started log=$logs/e2e-driver.log
     started=$(date +%s)
-    (cd "$deploy" && timeout -k 10 600 "$wine" "$driver" e2e "$(winpath "$exe")" \
+    (cd "$deploy" && env -u WINEPATH timeout -k 10 600 "$wine" "$driver" e2e "$(winpath "$exe")" \
         "${ORVIMET_WIN_RECORD_SECONDS:-4}") >"$log" 2>&1
     local rc=$?
     while IFS= read -r line; do
@@ -203,7 +204,7 @@ e2e() {
         pass "e2e: the stored output folder is kept" ||
         fail "e2e: the stored output folder is kept (got '$(setting output_dir)')"
 
-    (cd "$deploy" && timeout -k 10 300 "$wine" "$driver" start-close "$(winpath "$exe")") \
+    (cd "$deploy" && env -u WINEPATH timeout -k 10 300 "$wine" "$driver" start-close "$(winpath "$exe")") \
         >"$logs/e2e-restart.log" 2>&1 &&
         pass "e2e: the program starts again and ends with status 0" ||
         fail "e2e: the program starts again and ends with status 0 (log $logs/e2e-restart.log)"
