@@ -8,8 +8,7 @@
 
 namespace orvimet {
 
-QString create_folder(const QString &path)
-{
+QString create_folder(const QString &path) {
     // std::filesystem rather than QDir::mkpath: the user must learn why the folder failed
     // (no permission, a file in the way, no such drive), and mkpath only says that it did.
 #ifdef Q_OS_WIN

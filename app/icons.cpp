@@ -6,8 +6,7 @@
 
 namespace orvimet {
 
-QIcon make_icon(bool recording)
-{
+QIcon make_icon(bool recording) {
     QPixmap pixmap(64, 64);
     pixmap.fill(Qt::transparent);
 

@@ -9,6 +9,8 @@
 #include <QSettings>
 #include <QTimer>
 
+#include <utility>
+
 namespace orvimet {
 
 RecorderWindow::RecorderWindow()
@@ -41,6 +43,13 @@ RecorderWindow::RecorderWindow()
 
 RecorderWindow::~RecorderWindow()
 {
+    // A recording that still runs when the window goes must neither report to a half-destroyed
+    // window nor leave FFmpeg behind.
+    if (QProcess *running = std::exchange(process, nullptr)) {
+        running->disconnect(this);
+        running->kill();
+        running->waitForFinished(3000);
+    }
     // QWidget's destructor closes a visible window, which takes the focus from the path field;
     // its editingFinished would then run FFmpeg detection on a half-destroyed window.
     if (ffmpeg_edit)

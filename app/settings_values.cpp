@@ -7,8 +7,7 @@
 
 namespace orvimet {
 
-std::optional<int> stored_int(const QVariant &value)
-{
+std::optional<int> stored_int(const QVariant &value) {
     switch (value.typeId()) {
     case QMetaType::Int:
         return value.toInt();
@@ -42,8 +41,7 @@ std::optional<int> stored_int(const QVariant &value)
     }
 }
 
-std::optional<bool> stored_bool(const QVariant &value)
-{
+std::optional<bool> stored_bool(const QVariant &value) {
     if (value.typeId() == QMetaType::Bool)
         return value.toBool();
     if (value.typeId() == QMetaType::QString) {
@@ -56,8 +54,7 @@ std::optional<bool> stored_bool(const QVariant &value)
     return std::nullopt;
 }
 
-std::optional<QString> stored_string(const QVariant &value)
-{
+std::optional<QString> stored_string(const QVariant &value) {
     switch (value.typeId()) {
     case QMetaType::QString:
         return value.toString();

@@ -17,32 +17,27 @@ namespace orvimet {
 
 namespace {
 
-QString default_output_dir()
-{
+QString default_output_dir() {
     const QString home = QDir::homePath();
     return QDir::toNativeSeparators(IS_WINDOWS ? home + QStringLiteral("/Videos") : home);
 }
 
 // Every read names its key's type; an absent or unconvertible value gives the default.
-QString read_string(QSettings &store, const QString &key, const QString &fallback)
-{
+QString read_string(QSettings &store, const QString &key, const QString &fallback) {
     return stored_string(store.value(key)).value_or(fallback);
 }
 
-int read_int(QSettings &store, const QString &key, int fallback)
-{
+int read_int(QSettings &store, const QString &key, int fallback) {
     return stored_int(store.value(key)).value_or(fallback);
 }
 
-bool read_bool(QSettings &store, const QString &key, bool fallback)
-{
+bool read_bool(QSettings &store, const QString &key, bool fallback) {
     return stored_bool(store.value(key)).value_or(fallback);
 }
 
 } // namespace
 
-void RecorderWindow::_load_settings()
-{
+void RecorderWindow::_load_settings() {
     QSettings &store = *settings;
 
     ffmpeg_edit->setText(read_string(store, QStringLiteral("ffmpeg"), QString()));
@@ -81,8 +76,7 @@ void RecorderWindow::_load_settings()
         monitor_combo->setCurrentIndex(monitor);
 }
 
-void RecorderWindow::_save_settings()
-{
+void RecorderWindow::_save_settings() {
     QSettings &store = *settings;
     store.setValue(QStringLiteral("ffmpeg"), ffmpeg_edit->text().trimmed());
     store.setValue(QStringLiteral("output_dir"), out_edit->text().trimmed());
@@ -102,8 +96,8 @@ void RecorderWindow::_save_settings()
         store.setValue(QStringLiteral("audio_device"), audio_combo->currentText());
     if (audio2_combo->currentData().metaType() == QMetaType::fromType<AudioDevice>())
         store.setValue(QStringLiteral("audio_device2"), audio2_combo->currentText());
-    store.setValue(QStringLiteral("mode"), radio_region->isChecked() ? QStringLiteral("region")
-                                                                     : QStringLiteral("full"));
+    store.setValue(QStringLiteral("mode"),
+                   radio_region->isChecked() ? QStringLiteral("region") : QStringLiteral("full"));
     store.setValue(QStringLiteral("monitor"), monitor_combo->currentIndex());
 }
 

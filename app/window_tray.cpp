@@ -8,8 +8,7 @@
 
 namespace orvimet {
 
-void RecorderWindow::_build_tray()
-{
+void RecorderWindow::_build_tray() {
     tray = new QSystemTrayIcon(make_icon(false), this);
 
     // The tray icon does not own its context menu; parenting it to the window keeps it alive
@@ -37,14 +36,12 @@ void RecorderWindow::_build_tray()
         tray->show();
 }
 
-void RecorderWindow::_tray_activated(QSystemTrayIcon::ActivationReason reason)
-{
+void RecorderWindow::_tray_activated(QSystemTrayIcon::ActivationReason reason) {
     if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
         _show_window();
 }
 
-void RecorderWindow::_show_window()
-{
+void RecorderWindow::_show_window() {
     showNormal();
     raise();
     activateWindow();

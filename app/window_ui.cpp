@@ -40,12 +40,13 @@ const QString HINT_STYLE = QStringLiteral("color: #777;");
 
 constexpr int LOG_MAX_BLOCKS = 2000;
 
-QString t(const char *slovak) { return orvimet::tr(QString::fromUtf8(slovak)); }
+QString t(const char *slovak) {
+    return orvimet::tr(QString::fromUtf8(slovak));
+}
 
 } // namespace
 
-QString monitor_entry_text(int position, const Monitor &monitor)
-{
+QString monitor_entry_text(int position, const Monitor &monitor) {
     QString text = QStringLiteral("Monitor %1: %2×%3")
                        .arg(position + 1)
                        .arg(monitor.width)
@@ -55,8 +56,7 @@ QString monitor_entry_text(int position, const Monitor &monitor)
     return text;
 }
 
-void RecorderWindow::_build_ui()
-{
+void RecorderWindow::_build_ui() {
     auto *root = new QVBoxLayout(this);
     root->setSpacing(10);
 
@@ -215,16 +215,14 @@ void RecorderWindow::_build_ui()
     _sync_mode_widgets();
 }
 
-void RecorderWindow::_sync_mode_widgets()
-{
+void RecorderWindow::_sync_mode_widgets() {
     const bool full = radio_full->isChecked();
     monitor_combo->setEnabled(full);
     region_btn->setEnabled(!full);
     _update_region_frame();
 }
 
-void RecorderWindow::_toggle_log(bool on)
-{
+void RecorderWindow::_toggle_log(bool on) {
     log->setVisible(on);
     if (!on) {
         adjustSize();
@@ -238,44 +236,40 @@ void RecorderWindow::_toggle_log(bool on)
         resize(width(), needed);
 }
 
-void RecorderWindow::_browse_ffmpeg()
-{
+void RecorderWindow::_browse_ffmpeg() {
     const QString program_filter =
         IS_WINDOWS ? QStringLiteral("ffmpeg.exe (ffmpeg.exe)") : QStringLiteral("ffmpeg (ffmpeg)");
-    const QString path = QFileDialog::getOpenFileName(
-        this, t("Vyber ffmpeg"), QString(),
-        program_filter + QStringLiteral(";;") + t("Všetky súbory (*)"));
+    const QString path = QFileDialog::getOpenFileName(this, t("Vyber ffmpeg"), QString(),
+                                                      program_filter + QStringLiteral(";;") +
+                                                          t("Všetky súbory (*)"));
     if (path.isEmpty())
         return;
     ffmpeg_edit->setText(path);
     _detect_ffmpeg();
 }
 
-void RecorderWindow::_browse_output()
-{
+void RecorderWindow::_browse_output() {
     const QString folder =
         QFileDialog::getExistingDirectory(this, t("Priečinok pre nahrávky"), out_edit->text());
     if (!folder.isEmpty())
         out_edit->setText(folder);
 }
 
-void RecorderWindow::_open_output_folder()
-{
+void RecorderWindow::_open_output_folder() {
     QString target = out_edit->text().trimmed();
     if (target.isEmpty())
         target = QDir::homePath();
     const QString problem = create_folder(target);
     if (!problem.isEmpty()) {
-        QMessageBox::warning(this, APP_NAME,
-                             t("Priečinok sa nedá vytvoriť:\n{exc}")
-                                 .replace(QStringLiteral("{exc}"), problem));
+        QMessageBox::warning(
+            this, APP_NAME,
+            t("Priečinok sa nedá vytvoriť:\n{exc}").replace(QStringLiteral("{exc}"), problem));
         return;
     }
     QDesktopServices::openUrl(QUrl::fromLocalFile(target));
 }
 
-void RecorderWindow::_append_log(const QString &text)
-{
+void RecorderWindow::_append_log(const QString &text) {
     QString clean = text;
     clean.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     clean.replace(QLatin1Char('\r'), QLatin1Char('\n'));
@@ -287,8 +281,7 @@ void RecorderWindow::_append_log(const QString &text)
         log->appendPlainText(clean);
 }
 
-void RecorderWindow::_set_recording_ui(bool recording)
-{
+void RecorderWindow::_set_recording_ui(bool recording) {
     record_btn->setText(recording ? t("■  Zastaviť") : t("●  Nahrávať"));
     if (tray_toggle_action)
         tray_toggle_action->setText(recording ? t("Zastaviť nahrávanie") : t("Nahrávať"));
@@ -301,9 +294,9 @@ void RecorderWindow::_set_recording_ui(bool recording)
     _lock_region_frames(recording);
 
     const QList<QWidget *> locked{
-        radio_full,   radio_region, monitor_combo, region_btn,   fps_combo,   encoder_combo,
-        quality_combo, cursor_check, audio_check,  audio_combo,  audio_refresh, audio2_check,
-        audio2_combo, out_edit,     hide_check,    ffmpeg_edit,  language_combo};
+        radio_full,    radio_region, monitor_combo, region_btn,  fps_combo,     encoder_combo,
+        quality_combo, cursor_check, audio_check,   audio_combo, audio_refresh, audio2_check,
+        audio2_combo,  out_edit,     hide_check,    ffmpeg_edit, language_combo};
     for (QWidget *control : locked)
         control->setEnabled(!recording);
 

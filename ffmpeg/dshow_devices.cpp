@@ -8,27 +8,32 @@ namespace orvimet {
 
 namespace {
 
-bool is_line_break(QChar c)
-{
+bool is_line_break(QChar c) {
     switch (c.unicode()) {
-    case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x1C: case 0x1D: case 0x1E:
-    case 0x85: case 0x2028: case 0x2029:
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
+    case 0x0D:
+    case 0x1C:
+    case 0x1D:
+    case 0x1E:
+    case 0x85:
+    case 0x2028:
+    case 0x2029:
         return true;
     default:
         return false;
     }
 }
 
-QRegularExpression pattern(const char *text)
-{
+QRegularExpression pattern(const char *text) {
     return QRegularExpression(QString::fromLatin1(text),
                               QRegularExpression::UseUnicodePropertiesOption);
 }
 
 } // namespace
 
-QStringList split_lines(const QString &text)
-{
+QStringList split_lines(const QString &text) {
     QStringList lines;
     qsizetype start = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -44,8 +49,7 @@ QStringList split_lines(const QString &text)
     return lines;
 }
 
-QList<AudioDevice> parse_dshow_audio_devices(const QString &listing)
-{
+QList<AudioDevice> parse_dshow_audio_devices(const QString &listing) {
     static const QRegularExpression alternative = pattern("^Alternative name\\s+\"(.+)\"\\s*$");
     static const QRegularExpression typed = pattern("^\"(.+)\"\\s+\\(([^)]*)\\)\\s*$");
     static const QRegularExpression untyped = pattern("^\"(.+)\"$");
@@ -92,8 +96,7 @@ QList<AudioDevice> parse_dshow_audio_devices(const QString &listing)
     return devices;
 }
 
-QList<AudioDevice> list_dshow_audio_devices(const QString &ffmpeg)
-{
+QList<AudioDevice> list_dshow_audio_devices(const QString &ffmpeg) {
     return parse_dshow_audio_devices(run_ffmpeg_text(
         ffmpeg, {QStringLiteral("-hide_banner"), QStringLiteral("-list_devices"),
                  QStringLiteral("true"), QStringLiteral("-f"), QStringLiteral("dshow"),

@@ -29,8 +29,8 @@ QStringList video_encoder_names(const QString &listing);
 bool encode_output_ok(const QString &output);
 
 // How a probe runs FFmpeg: run_ffmpeg_text in the program, anything alike in a test.
-using ProbeRunner = std::function<QString(const QString &ffmpeg, const QStringList &args,
-                                          double timeout_s)>;
+using ProbeRunner =
+    std::function<QString(const QString &ffmpeg, const QStringList &args, double timeout_s)>;
 QList<DxgiOutput> probe_dxgi_outputs_with(const ProbeRunner &run, const QString &ffmpeg,
                                           int max_outputs, bool windows);
 

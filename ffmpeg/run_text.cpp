@@ -7,8 +7,7 @@ namespace orvimet {
 
 namespace {
 
-QString decode(const QByteArray &bytes)
-{
+QString decode(const QByteArray &bytes) {
     // fromUtf8 puts U+FFFD in place of every invalid sequence.
     QString text = QString::fromUtf8(bytes);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -18,8 +17,7 @@ QString decode(const QByteArray &bytes)
 
 } // namespace
 
-unsigned long _no_window_flags()
-{
+unsigned long _no_window_flags() {
 #ifdef Q_OS_WIN
     return 0x08000000; // CREATE_NO_WINDOW
 #else
@@ -27,8 +25,7 @@ unsigned long _no_window_flags()
 #endif
 }
 
-QString run_ffmpeg_text(const QString &ffmpeg, const QStringList &args, double timeout_s)
-{
+QString run_ffmpeg_text(const QString &ffmpeg, const QStringList &args, double timeout_s) {
     if (ffmpeg.isEmpty())
         return {};
     QElapsedTimer clock;
@@ -40,9 +37,8 @@ QString run_ffmpeg_text(const QString &ffmpeg, const QStringList &args, double t
     child.setProgram(ffmpeg);
     child.setArguments(args);
 #ifdef Q_OS_WIN
-    child.setCreateProcessArgumentsModifier([](QProcess::CreateProcessArguments *create) {
-        create->flags |= _no_window_flags();
-    });
+    child.setCreateProcessArgumentsModifier(
+        [](QProcess::CreateProcessArguments *create) { create->flags |= _no_window_flags(); });
 #endif
     child.start(QIODevice::ReadWrite);
     if (!child.waitForStarted(qMax(remaining(), 1)))

@@ -116,6 +116,7 @@ def main():
     row("1 Start-up", "… FFmpeg runs before the window maps (count)", "startup_ffmpeg_runs", "")
     row("1 Start-up", "… own share: total − FFmpeg runs (ms)", "startup_own_ms", "ms")
     row("1 Start-up", "Bare Qt window (ms, the floor)", "startup_bare_ms", "ms")
+    row("1 Start-up", "One run of Debian's `ffmpeg -hide_banner -encoders` alone (ms, hyperfine)", "ffmpeg_run_ms", "ms")
     ratio("1 Start-up", "Own share ÷ bare Qt window (ratio of medians)", "startup_own_ms", "startup_bare_ms", 1.3)
     ratio("1 Start-up", "With FFmpeg ÷ SimpleScreenRecorder (ratio of medians)", "startup_ours_ms", "startup_ssr_ms", 1.0)
     row("2 Idle memory", f"Orvimet resident (MB, {a.idle_seconds:g} s after the window maps)", "idle_rss_ours_kb", "MB")

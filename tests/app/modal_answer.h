@@ -25,8 +25,7 @@ public:
     // `button` is pressed in every message box; `dialog` (optional) handles other dialogs.
     explicit ModalAnswer(QMessageBox::StandardButton button,
                          std::function<void(QDialog *)> dialog = {})
-        : m_button(button), m_dialog(std::move(dialog))
-    {
+        : m_button(button), m_dialog(std::move(dialog)) {
         // A zero-interval timer runs whenever the event loop of an open dialog is idle.
         m_timer.setInterval(0);
         connect(&m_timer, &QTimer::timeout, this, &ModalAnswer::poll);
@@ -36,8 +35,7 @@ public:
     QList<Seen> seen;
 
 private:
-    void poll()
-    {
+    void poll() {
         QWidget *modal = QApplication::activeModalWidget();
         if (!modal || modal == m_last)
             return;
@@ -50,8 +48,8 @@ private:
             else
                 box->reject();
         } else if (auto *dialog = qobject_cast<QDialog *>(modal)) {
-            seen.append({dialog->windowTitle(), QString(), QMessageBox::NoIcon,
-                         dialog->parentWidget()});
+            seen.append(
+                {dialog->windowTitle(), QString(), QMessageBox::NoIcon, dialog->parentWidget()});
             if (m_dialog)
                 m_dialog(dialog);
             else

@@ -13,8 +13,7 @@
 
 class ScratchStore {
 public:
-    ScratchStore()
-    {
+    ScratchStore() {
         const QString config = m_dir.path() + QStringLiteral("/config");
         QDir().mkpath(config);
         QDir().mkpath(home());
@@ -25,8 +24,7 @@ public:
         qputenv("HOME", QFile::encodeName(home()));
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
     }
-    ~ScratchStore()
-    {
+    ~ScratchStore() {
         qputenv("HOME", m_old_home);
         qputenv("XDG_CONFIG_HOME", m_old_config);
     }

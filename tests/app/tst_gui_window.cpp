@@ -25,16 +25,14 @@ using namespace orvimet;
 
 namespace {
 
-QString shot_dir()
-{
+QString shot_dir() {
     const QString dir = QStringLiteral(ORVIMET_TEST_BINARY_DIR) + QStringLiteral("/screenshots");
     QDir().mkpath(dir);
     return dir;
 }
 
 // Every visible control gets at least the room its contents ask for and lies inside the window.
-void check_fits(QWidget &window)
-{
+void check_fits(QWidget &window) {
     QApplication::processEvents();
     for (QWidget *child : window.findChildren<QWidget *>()) {
         if (!child->isVisible() || child->isWindow())
@@ -50,15 +48,15 @@ void check_fits(QWidget &window)
             if (!child->hasHeightForWidth())
                 QVERIFY2(child->height() >= needed.height(), qPrintable(what));
             else
-                QVERIFY2(child->height() >= child->heightForWidth(child->width()), qPrintable(what));
+                QVERIFY2(child->height() >= child->heightForWidth(child->width()),
+                         qPrintable(what));
         }
         const QRect inside(child->mapTo(&window, QPoint(0, 0)), child->size());
         QVERIFY2(window.rect().contains(inside), qPrintable(what));
     }
 }
 
-QImage render(QLabel &label)
-{
+QImage render(QLabel &label) {
     label.setFixedWidth(900);
     label.adjustSize();
     return label.grab().toImage();
@@ -80,8 +78,7 @@ class TestGuiWindow : public QObject {
 private:
     std::unique_ptr<ScratchStore> m_scratch;
 
-    std::unique_ptr<RecorderWindow> shown_window(const QString &language)
-    {
+    std::unique_ptr<RecorderWindow> shown_window(const QString &language) {
         set_language(language);
         auto w = std::make_unique<RecorderWindow>();
         w->show();
@@ -92,21 +89,18 @@ private:
 
 private slots:
     void init() { m_scratch = std::make_unique<ScratchStore>(); }
-    void cleanup()
-    {
+    void cleanup() {
         m_scratch.reset();
         set_language(QStringLiteral("sk"));
     }
 
-    void nothingCutOff_data()
-    {
+    void nothingCutOff_data() {
         QTest::addColumn<QString>("language");
         QTest::newRow("sk") << "sk";
         QTest::newRow("en") << "en";
     }
 
-    void nothingCutOff()
-    {
+    void nothingCutOff() {
         QFETCH(QString, language);
         auto w = shown_window(language);
         QVERIFY(w);
@@ -123,8 +117,7 @@ private slots:
         w->grab().save(shot_dir() + QStringLiteral("/window-log-%1.png").arg(language));
     }
 
-    void stereoMixIsBold()
-    {
+    void stereoMixIsBold() {
         auto w = shown_window(QStringLiteral("sk"));
         QVERIFY(w);
         const QString hint = w->audio_hint->text();
@@ -143,15 +136,16 @@ private slots:
         w->audio_hint->grab().save(shot_dir() + QStringLiteral("/audio-hint.png"));
     }
 
-    void clicksReachTheControls()
-    {
+    void clicksReachTheControls() {
         auto w = shown_window(QStringLiteral("sk"));
         QVERIFY(w);
-        QTest::mouseClick(w->radio_region, Qt::LeftButton, {}, QPoint(6, w->radio_region->height() / 2));
+        QTest::mouseClick(w->radio_region, Qt::LeftButton, {},
+                          QPoint(6, w->radio_region->height() / 2));
         QVERIFY(w->radio_region->isChecked());
         QVERIFY(w->region_btn->isEnabled());
         QVERIFY(!w->monitor_combo->isEnabled());
-        QTest::mouseClick(w->audio2_check, Qt::LeftButton, {}, QPoint(6, w->audio2_check->height() / 2));
+        QTest::mouseClick(w->audio2_check, Qt::LeftButton, {},
+                          QPoint(6, w->audio2_check->height() / 2));
         QVERIFY(w->audio2_combo->isEnabled());
         const int before = w->height();
         // Clicked where a user clicks: on the box, not in the empty stretch beside its text.
@@ -165,8 +159,7 @@ private slots:
         QTRY_COMPARE(w->height(), before);
     }
 
-    void badFoldersAreReported_data()
-    {
+    void badFoldersAreReported_data() {
         QTest::addColumn<QString>("field");
         QTest::addColumn<QByteArray>("home");
         QTest::newRow("field names a file") << "{scratch}/file.mp4" << QByteArray();
@@ -174,8 +167,7 @@ private slots:
         QTest::newRow("empty field, home not writable") << "" << QByteArray("/proc/self/nohome");
     }
 
-    void badFoldersAreReported()
-    {
+    void badFoldersAreReported() {
         QFETCH(QString, field);
         QFETCH(QByteArray, home);
         QFile file(m_scratch->path() + QStringLiteral("/file.mp4"));
@@ -194,7 +186,8 @@ private slots:
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
         QCOMPARE(answer.seen.size(), 1);
         QCOMPARE(answer.seen.first().icon, QMessageBox::Warning);
-        QVERIFY(answer.seen.first().text.startsWith(QStringLiteral("Priečinok sa nedá vytvoriť:\n")));
+        QVERIFY(
+            answer.seen.first().text.startsWith(QStringLiteral("Priečinok sa nedá vytvoriť:\n")));
         const QString named = field.isEmpty() ? QString::fromLocal8Bit(home) : field;
         QVERIFY2(answer.seen.first().text.contains(named), qPrintable(answer.seen.first().text));
         QVERIFY(catcher.opened.isEmpty());

@@ -11,8 +11,7 @@ class TestIcons : public QObject {
     Q_OBJECT
 
 private slots:
-    void pixels_data()
-    {
+    void pixels_data() {
         QTest::addColumn<bool>("recording");
         QTest::addColumn<QPoint>("at");
         QTest::addColumn<QColor>("expected");
@@ -35,8 +34,7 @@ private slots:
         QTest::newRow("recording just outside square") << true << QPoint(44, 32) << red;
     }
 
-    void pixels()
-    {
+    void pixels() {
         QFETCH(bool, recording);
         QFETCH(QPoint, at);
         QFETCH(QColor, expected);
@@ -51,8 +49,7 @@ private slots:
             QCOMPARE(got.rgba(), expected.rgba());
     }
 
-    void oneSizeDrawnFreshEachTime()
-    {
+    void oneSizeDrawnFreshEachTime() {
         const QIcon first = make_icon(false);
         QCOMPARE(first.availableSizes(), QList<QSize>{QSize(64, 64)});
         // The two states must differ; a fresh icon of the same state must look the same.
@@ -60,11 +57,10 @@ private slots:
         QCOMPARE(first.pixmap(64, 64).toImage(), make_icon(false).pixmap(64, 64).toImage());
     }
 
-    void antialiasedEdge()
-    {
+    void antialiasedEdge() {
         // A pixel on the disc's rim is partly covered: painted with antialiasing, no pen.
-        const QImage image = make_icon(false).pixmap(64, 64).toImage().convertToFormat(
-            QImage::Format_ARGB32);
+        const QImage image =
+            make_icon(false).pixmap(64, 64).toImage().convertToFormat(QImage::Format_ARGB32);
         const int alpha = image.pixelColor(4, 32).alpha();
         QVERIFY2(alpha > 0 && alpha < 255, qPrintable(QString::number(alpha)));
     }

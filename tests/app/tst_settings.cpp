@@ -25,13 +25,12 @@ Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
 
-const QStringList SAVED_KEYS{"ffmpeg",   "output_dir", "fps",          "encoder",       "quality",
-                             "cursor",   "hide_window", "audio",       "audio2",        "audio_device",
-                             "audio_device2", "mode",   "monitor"};
+const QStringList SAVED_KEYS{"ffmpeg",        "output_dir",  "fps",    "encoder", "quality",
+                             "cursor",        "hide_window", "audio",  "audio2",  "audio_device",
+                             "audio_device2", "mode",        "monitor"};
 
 // The state of every setting control in one line, so two windows can be compared at once.
-QString state_of(const RecorderWindow &w)
-{
+QString state_of(const RecorderWindow &w) {
     return QStringList{
         w.ffmpeg_edit->text(),
         w.out_edit->text(),
@@ -51,16 +50,15 @@ QString state_of(const RecorderWindow &w)
         .join(QLatin1Char('|'));
 }
 
-void write(const QString &key, const QVariant &value)
-{
+void write(const QString &key, const QVariant &value) {
     QSettings store = ScratchStore::store();
     store.setValue(key, value);
     store.sync();
 }
 
-void add_device(QComboBox *combo, const QString &name)
-{
-    combo->addItem(name, QVariant::fromValue(AudioDevice{name, QStringLiteral("@device_cm_") + name}));
+void add_device(QComboBox *combo, const QString &name) {
+    combo->addItem(name,
+                   QVariant::fromValue(AudioDevice{name, QStringLiteral("@device_cm_") + name}));
 }
 
 } // namespace
@@ -70,22 +68,19 @@ class TestSettings : public QObject {
 
 private:
     std::unique_ptr<ScratchStore> m_scratch;
-    std::unique_ptr<RecorderWindow> make_window(const QString &language = QStringLiteral("sk"))
-    {
+    std::unique_ptr<RecorderWindow> make_window(const QString &language = QStringLiteral("sk")) {
         set_language(language);
         return std::make_unique<RecorderWindow>();
     }
 
 private slots:
     void init() { m_scratch = std::make_unique<ScratchStore>(); }
-    void cleanup()
-    {
+    void cleanup() {
         m_scratch.reset();
         set_language(QStringLiteral("sk"));
     }
 
-    void storeIdentity()
-    {
+    void storeIdentity() {
         auto w = make_window();
         QCOMPARE(w->settings->organizationName(), QStringLiteral("Orvimet"));
         QCOMPARE(w->settings->applicationName(), QStringLiteral("ScreenRecorder"));
@@ -94,8 +89,7 @@ private slots:
         QVERIFY(w->settings->fileName().startsWith(m_scratch->path()));
     }
 
-    void emptyStoreGivesDefaults()
-    {
+    void emptyStoreGivesDefaults() {
         auto w = make_window();
         const QString home = QDir::toNativeSeparators(m_scratch->home());
         QCOMPARE(state_of(*w), QStringLiteral("|%1|30|medium|1|1|1|0|0|full|1|0|0|sk").arg(home));
@@ -103,8 +97,7 @@ private slots:
         QVERIFY(ScratchStore::store().allKeys().isEmpty());
     }
 
-    void loadRules_data()
-    {
+    void loadRules_data() {
         QTest::addColumn<QString>("key");
         QTest::addColumn<QVariant>("stored");
         QTest::addColumn<QString>("expected"); // the state line with only this key's part changed
@@ -115,10 +108,11 @@ private slots:
             parts[field] = value;
             return parts.join(QLatin1Char('|'));
         };
-        QTest::newRow("ffmpeg kept as typed") << "ffmpeg" << QVariant(" C:/ff/ffmpeg.exe ")
-                                              << with(0, " C:/ff/ffmpeg.exe ");
+        QTest::newRow("ffmpeg kept as typed")
+            << "ffmpeg" << QVariant(" C:/ff/ffmpeg.exe ") << with(0, " C:/ff/ffmpeg.exe ");
         QTest::newRow("output_dir") << "output_dir" << QVariant("/srv/rec") << with(1, "/srv/rec");
-        QTest::newRow("empty output_dir stays empty") << "output_dir" << QVariant("") << with(1, "");
+        QTest::newRow("empty output_dir stays empty")
+            << "output_dir" << QVariant("") << with(1, "");
         QTest::newRow("fps 60 selects") << "fps" << QVariant(60) << with(2, "60");
         QTest::newRow("fps 15 as text") << "fps" << QVariant("15") << with(2, "15");
         QTest::newRow("fps 25 keeps 30") << "fps" << QVariant(25) << base;
@@ -145,8 +139,7 @@ private slots:
         Q_UNUSED(home);
     }
 
-    void loadRules()
-    {
+    void loadRules() {
         QFETCH(QString, key);
         QFETCH(QVariant, stored);
         QFETCH(QString, expected);
@@ -157,8 +150,7 @@ private slots:
         QVERIFY(!w->region); // region mode never brings a region back
     }
 
-    void monitorIndexAgainstThreeEntries_data()
-    {
+    void monitorIndexAgainstThreeEntries_data() {
         QTest::addColumn<int>("stored");
         QTest::addColumn<int>("selected");
         QTest::newRow("second monitor") << 2 << 2;
@@ -167,8 +159,7 @@ private slots:
         QTest::newRow("negative") << -1 << 0;
     }
 
-    void monitorIndexAgainstThreeEntries()
-    {
+    void monitorIndexAgainstThreeEntries() {
         QFETCH(int, stored);
         QFETCH(int, selected);
         auto w = make_window();
@@ -183,8 +174,7 @@ private slots:
         QCOMPARE(w->monitor_combo->currentIndex(), selected);
     }
 
-    void garbageInEveryKey_data()
-    {
+    void garbageInEveryKey_data() {
         QTest::addColumn<QVariant>("garbage");
         QTest::newRow("text") << QVariant("abc");
         QTest::newRow("list") << QVariant(QStringList{"a", "b"});
@@ -197,8 +187,7 @@ private slots:
         QTest::newRow("invalid") << QVariant();
     }
 
-    void garbageInEveryKey()
-    {
+    void garbageInEveryKey() {
         QFETCH(QVariant, garbage);
         {
             QSettings store = ScratchStore::store();
@@ -206,8 +195,8 @@ private slots:
                 store.setValue(key, garbage);
         }
         auto w = make_window();
-        QVERIFY(FPS_OPTIONS.end() !=
-                std::find(FPS_OPTIONS.begin(), FPS_OPTIONS.end(), w->fps_combo->currentData().toInt()));
+        QVERIFY(FPS_OPTIONS.end() != std::find(FPS_OPTIONS.begin(), FPS_OPTIONS.end(),
+                                               w->fps_combo->currentData().toInt()));
         QVERIFY(w->quality_combo->currentIndex() >= 0);
         QVERIFY(w->monitor_combo->currentIndex() >= 0);
         QVERIFY(w->radio_full->isChecked());
@@ -219,8 +208,7 @@ private slots:
         QCOMPARE(w->settings->value(QStringLiteral("cursor")).typeId(), QMetaType::Bool);
     }
 
-    void roundTrip()
-    {
+    void roundTrip() {
         {
             auto w = make_window();
             w->ffmpeg_edit->setText(QStringLiteral("  /opt/ff/ffmpeg  "));
@@ -251,24 +239,26 @@ private slots:
             for (const QString &key : SAVED_KEYS)
                 QVERIFY2(w->settings->contains(key), qPrintable(key));
             QCOMPARE(w->settings->value("ffmpeg").toString(), QStringLiteral("/opt/ff/ffmpeg"));
-            QCOMPARE(w->settings->value("output_dir").toString(), QStringLiteral("/srv/recordings"));
+            QCOMPARE(w->settings->value("output_dir").toString(),
+                     QStringLiteral("/srv/recordings"));
             QCOMPARE(w->settings->value("fps").typeId(), QMetaType::Int);
             QCOMPARE(w->settings->value("monitor").typeId(), QMetaType::Int);
             QCOMPARE(w->settings->value("audio2").typeId(), QMetaType::Bool);
             QCOMPARE(w->settings->value("encoder").toString(), QStringLiteral("h264_qsv"));
-            QCOMPARE(w->settings->value("audio_device").toString(), QStringLiteral("Mikrofón (Realtek)"));
+            QCOMPARE(w->settings->value("audio_device").toString(),
+                     QStringLiteral("Mikrofón (Realtek)"));
             QCOMPARE(w->settings->value("audio_device2").toString(),
                      QStringLiteral("Stereo Mix (Realtek)"));
             QCOMPARE(w->settings->value("mode").toString(), QStringLiteral("region"));
             QVERIFY(!w->settings->contains("language"));
         }
         auto again = make_window();
-        QCOMPARE(state_of(*again),
-                 QStringLiteral("/opt/ff/ffmpeg|/srv/recordings|24|high|0|0|0|1|1|region|0|1|1|sk"));
+        QCOMPARE(
+            state_of(*again),
+            QStringLiteral("/opt/ff/ffmpeg|/srv/recordings|24|high|0|0|0|1|1|region|0|1|1|sk"));
     }
 
-    void savedDefaults()
-    {
+    void savedDefaults() {
         auto w = make_window();
         w->_save_settings();
         QSettings &s = *w->settings;
@@ -284,8 +274,7 @@ private slots:
         QCOMPARE(s.value("monitor").toInt(), 0);
     }
 
-    void choicesWithoutFfmpegAreKept()
-    {
+    void choicesWithoutFfmpegAreKept() {
         // A run without FFmpeg (or with every device unplugged) must not overwrite the encoder
         // and devices the user picked on a run that had them.
         write(QStringLiteral("encoder"), QStringLiteral("h264_nvenc"));
@@ -300,22 +289,24 @@ private slots:
         w->audio2_combo->addItem(QStringLiteral("(žiadne zvukové zariadenie sa nenašlo)"));
         w->_save_settings();
         QCOMPARE(w->settings->value("encoder").toString(), QStringLiteral("h264_nvenc"));
-        QCOMPARE(w->settings->value("audio_device").toString(), QStringLiteral("Stereo Mix (Realtek)"));
+        QCOMPARE(w->settings->value("audio_device").toString(),
+                 QStringLiteral("Stereo Mix (Realtek)"));
         QCOMPARE(w->settings->value("audio_device2").toString(),
                  QStringLiteral("Headset (Hands-Free)"));
     }
 
-    void loadingAsksNothing_data()
-    {
+    void loadingAsksNothing_data() {
         QTest::addColumn<QString>("running");
         QTest::addColumn<QString>("stored");
-        QTest::newRow("english run, slovak stored") << "en" << "sk";
-        QTest::newRow("slovak run, english stored") << "sk" << "en";
-        QTest::newRow("english run, nothing stored") << "en" << "";
+        QTest::newRow("english run, slovak stored") << "en"
+                                                    << "sk";
+        QTest::newRow("slovak run, english stored") << "sk"
+                                                    << "en";
+        QTest::newRow("english run, nothing stored") << "en"
+                                                     << "";
     }
 
-    void loadingAsksNothing()
-    {
+    void loadingAsksNothing() {
         QFETCH(QString, running);
         QFETCH(QString, stored);
         if (!stored.isEmpty())
@@ -328,16 +319,16 @@ private slots:
         QVERIFY(!w->restart_requested);
     }
 
-    void languageChangeAnsweredNo()
-    {
+    void languageChangeAnsweredNo() {
         auto w = make_window();
         const QString before = state_of(*w);
         ModalAnswer answer(QMessageBox::No);
         w->language_combo->setCurrentIndex(1);
         QCOMPARE(answer.seen.size(), 1);
         QCOMPARE(answer.seen.first().title, APP_NAME);
-        QCOMPARE(answer.seen.first().text,
-                 QStringLiteral("Zmena jazyka sa prejaví po reštarte aplikácie. Reštartovať teraz?"));
+        QCOMPARE(
+            answer.seen.first().text,
+            QStringLiteral("Zmena jazyka sa prejaví po reštarte aplikácie. Reštartovať teraz?"));
         QCOMPARE(answer.seen.first().parent, w.get());
         QCOMPARE(ScratchStore::store().allKeys(), QStringList{"language"});
         QCOMPARE(ScratchStore::store().value("language").toString(), QStringLiteral("en"));
@@ -353,8 +344,7 @@ private slots:
         QCOMPARE(ScratchStore::store().value("language").toString(), QStringLiteral("en"));
     }
 
-    void languageChangeAnsweredYes()
-    {
+    void languageChangeAnsweredYes() {
         auto w = make_window();
         ModalAnswer answer(QMessageBox::Yes);
         w->language_combo->setCurrentIndex(1);
@@ -370,8 +360,7 @@ private slots:
         }
     }
 
-    void storedInt_data()
-    {
+    void storedInt_data() {
         QTest::addColumn<QVariant>("value");
         QTest::addColumn<std::optional<int>>("expected");
         QTest::newRow("int") << QVariant(60) << std::optional<int>(60);
@@ -389,15 +378,13 @@ private slots:
         QTest::newRow("absent") << QVariant() << std::optional<int>();
     }
 
-    void storedInt()
-    {
+    void storedInt() {
         QFETCH(QVariant, value);
         QFETCH(std::optional<int>, expected);
         QCOMPARE(stored_int(value), expected);
     }
 
-    void storedBool_data()
-    {
+    void storedBool_data() {
         QTest::addColumn<QVariant>("value");
         QTest::addColumn<std::optional<bool>>("expected");
         QTest::newRow("true") << QVariant(true) << std::optional<bool>(true);
@@ -411,15 +398,13 @@ private slots:
         QTest::newRow("absent") << QVariant() << std::optional<bool>();
     }
 
-    void storedBool()
-    {
+    void storedBool() {
         QFETCH(QVariant, value);
         QFETCH(std::optional<bool>, expected);
         QCOMPARE(stored_bool(value), expected);
     }
 
-    void storedString_data()
-    {
+    void storedString_data() {
         QTest::addColumn<QVariant>("value");
         QTest::addColumn<std::optional<QString>>("expected");
         QTest::newRow("text") << QVariant("C:/ff") << std::optional<QString>("C:/ff");
@@ -431,8 +416,7 @@ private slots:
         QTest::newRow("absent") << QVariant() << std::optional<QString>();
     }
 
-    void storedString()
-    {
+    void storedString() {
         QFETCH(QVariant, value);
         QFETCH(std::optional<QString>, expected);
         QCOMPARE(stored_string(value), expected);

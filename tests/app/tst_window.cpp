@@ -36,8 +36,7 @@ using namespace orvimet;
 namespace {
 
 // The stretch factor a widget got in the box layout that holds it; -1 when none holds it.
-int stretch_of(const QWidget *window, QWidget *widget)
-{
+int stretch_of(const QWidget *window, QWidget *widget) {
     for (QBoxLayout *box : window->findChildren<QBoxLayout *>()) {
         const int index = box->indexOf(widget);
         if (index >= 0)
@@ -46,8 +45,9 @@ int stretch_of(const QWidget *window, QWidget *widget)
     return -1;
 }
 
-QImage icon_image(const QIcon &icon) { return icon.pixmap(64, 64).toImage(); }
-
+QImage icon_image(const QIcon &icon) {
+    return icon.pixmap(64, 64).toImage();
+}
 
 // Stands in for the desktop's folder handler, so no file manager starts during the tests.
 class UrlCatcher : public QObject {
@@ -65,8 +65,7 @@ const char *const RECORD_STYLE =
     "QPushButton:pressed { background-color: #B71C1C; }"
     "QPushButton:disabled { color: #F5F5F5; background-color: #EF9A9A; border-color: #E57373; }";
 
-QString text_of(RecorderWindow &w, const QString &name)
-{
+QString text_of(RecorderWindow &w, const QString &name) {
     const QMap<QString, std::function<QString()>> texts{
         {"ffmpeg_edit placeholder", [&] { return w.ffmpeg_edit->placeholderText(); }},
         {"ff_browse", [&] { return w.ff_browse->text(); }},
@@ -134,22 +133,26 @@ class TestWindow : public QObject {
 
 private:
     std::unique_ptr<ScratchStore> m_scratch;
-    std::unique_ptr<RecorderWindow> make_window(const QString &language = QStringLiteral("sk"))
-    {
+    QByteArray m_old_path;
+    std::unique_ptr<RecorderWindow> make_window(const QString &language = QStringLiteral("sk")) {
         set_language(language);
         return std::make_unique<RecorderWindow>();
     }
 
 private slots:
-    void init() { m_scratch = std::make_unique<ScratchStore>(); }
-    void cleanup()
-    {
+    void init() {
+        m_scratch = std::make_unique<ScratchStore>();
+        // These tests are about the controls: no FFmpeg of the machine may be found and probed.
+        m_old_path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(m_scratch->path() + QStringLiteral("/no-ffmpeg")));
+    }
+    void cleanup() {
+        qputenv("PATH", m_old_path);
         m_scratch.reset();
         set_language(QStringLiteral("sk"));
     }
 
-    void defaultsWithEmptyStore()
-    {
+    void defaultsWithEmptyStore() {
         auto w = make_window();
         QCOMPARE(w->windowTitle(), QStringLiteral("Orvimet Screen Recorder 1.0.4"));
         QCOMPARE(w->minimumWidth(), 560);
@@ -175,8 +178,7 @@ private slots:
         QCOMPARE(w->language_combo->currentData().toString(), QStringLiteral("sk"));
     }
 
-    void layoutStretch()
-    {
+    void layoutStretch() {
         auto w = make_window();
         QCOMPARE(stretch_of(w.get(), w->ffmpeg_edit), 1);
         QCOMPARE(stretch_of(w.get(), w->ff_browse), 0);
@@ -216,19 +218,17 @@ private slots:
         QCOMPARE(form->itemAt(3, QFormLayout::FieldRole)->widget(), w->cursor_check);
     }
 
-    void recordingLookAndRestore()
-    {
+    void recordingLookAndRestore() {
         auto w = make_window();
         w->radio_region->setChecked(true);
         w->audio_check->setChecked(false);
         w->_set_recording_ui(true);
 
         const QList<QWidget *> locked{
-            w->radio_full,   w->radio_region,  w->monitor_combo, w->region_btn,
-            w->fps_combo,    w->encoder_combo, w->quality_combo, w->cursor_check,
-            w->audio_check,  w->audio_combo,   w->audio_refresh, w->audio2_check,
-            w->audio2_combo, w->out_edit,      w->hide_check,    w->ffmpeg_edit,
-            w->language_combo};
+            w->radio_full,    w->radio_region,  w->monitor_combo, w->region_btn,  w->fps_combo,
+            w->encoder_combo, w->quality_combo, w->cursor_check,  w->audio_check, w->audio_combo,
+            w->audio_refresh, w->audio2_check,  w->audio2_combo,  w->out_edit,    w->hide_check,
+            w->ffmpeg_edit,   w->language_combo};
         for (QWidget *control : locked)
             QVERIFY2(!control->isEnabled(), qPrintable(control->metaObject()->className()));
         for (QWidget *control : QList<QWidget *>{w->record_btn, w->open_btn, w->ff_browse,
@@ -262,8 +262,7 @@ private slots:
         QVERIFY(!w->region_btn->isEnabled());
     }
 
-    void texts_data()
-    {
+    void texts_data() {
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("control");
         QTest::addColumn<QString>("expected");
@@ -304,8 +303,7 @@ private slots:
         }
     }
 
-    void texts()
-    {
+    void texts() {
         QFETCH(QString, language);
         QFETCH(QString, control);
         QFETCH(QString, expected);
@@ -313,16 +311,14 @@ private slots:
         QCOMPARE(text_of(*w, control), expected);
     }
 
-    void itemsAndTheirData_data()
-    {
+    void itemsAndTheirData_data() {
         QTest::addColumn<QString>("language");
         QTest::addColumn<QStringList>("qualities");
         QTest::newRow("sk") << "sk" << QStringList{"Vysoká", "Stredná", "Nízka"};
         QTest::newRow("en") << "en" << QStringList{"High", "Medium", "Low"};
     }
 
-    void itemsAndTheirData()
-    {
+    void itemsAndTheirData() {
         QFETCH(QString, language);
         QFETCH(QStringList, qualities);
         auto w = make_window(language);
@@ -360,8 +356,7 @@ private slots:
         QCOMPARE(w->language_combo->currentData().toString(), language);
     }
 
-    void monitorEntryText_data()
-    {
+    void monitorEntryText_data() {
         QTest::addColumn<QString>("language");
         QTest::addColumn<int>("position");
         QTest::addColumn<bool>("primary");
@@ -372,8 +367,7 @@ private slots:
         QTest::newRow("en primary later") << "en" << 1 << true << "Monitor 2: 1920×1080 – primary";
     }
 
-    void monitorEntryText()
-    {
+    void monitorEntryText() {
         QFETCH(QString, language);
         QFETCH(int, position);
         QFETCH(bool, primary);
@@ -383,18 +377,18 @@ private slots:
         QCOMPARE(monitor_entry_text(position, monitor), expected);
     }
 
-    void lookOfControls()
-    {
+    void lookOfControls() {
         auto w = make_window();
         QCOMPARE(w->record_btn->styleSheet(), QString::fromUtf8(RECORD_STYLE));
         QCOMPARE(w->record_btn->minimumHeight(), 44);
-        QCOMPARE(w->status_label->styleSheet(), QString());
+        // No FFmpeg is found in these tests, so detection has turned the status line red.
+        QCOMPARE(w->status_label->styleSheet(), QStringLiteral("color: #C62828;"));
         QCOMPARE(w->region_label->styleSheet(), QStringLiteral("color: #777;"));
         QCOMPARE(w->audio_hint->styleSheet(), QStringLiteral("color: #777;"));
         QVERIFY(w->audio_hint->wordWrap());
         QCOMPARE(w->audio_hint->textFormat(), Qt::AutoText);
-        QVERIFY(w->audio_hint->text().startsWith(
-            QStringLiteral("Zvuk systému („čo počujem“) sa nahrá cez zariadenie <b>Stereo Mix</b>")));
+        QVERIFY(w->audio_hint->text().startsWith(QStringLiteral(
+            "Zvuk systému („čo počujem“) sa nahrá cez zariadenie <b>Stereo Mix</b>")));
         QVERIFY(Qt::mightBeRichText(w->audio_hint->text()));
 
         QVERIFY(w->log->isReadOnly());
@@ -407,8 +401,7 @@ private slots:
         QVERIFY(w->encoder_combo->isEnabled());
     }
 
-    void modeSwitching()
-    {
+    void modeSwitching() {
         auto w = make_window();
         w->radio_region->setChecked(true);
         QVERIFY(!w->radio_full->isChecked());
@@ -420,8 +413,7 @@ private slots:
         QVERIFY(!w->region_btn->isEnabled());
     }
 
-    void mixListFollowsItsCheckBox()
-    {
+    void mixListFollowsItsCheckBox() {
         auto w = make_window();
         w->audio2_check->setChecked(true);
         QVERIFY(w->audio2_combo->isEnabled());
@@ -431,8 +423,7 @@ private slots:
         QVERIFY(w->audio_combo->isEnabled());
     }
 
-    void appendLog_data()
-    {
+    void appendLog_data() {
         QTest::addColumn<QStringList>("pieces");
         QTest::addColumn<QString>("expected");
         QTest::addColumn<int>("blocks");
@@ -450,8 +441,7 @@ private slots:
         QTest::newRow("nothing at all") << QStringList{"\n"} << "" << 1;
     }
 
-    void appendLog()
-    {
+    void appendLog() {
         QFETCH(QStringList, pieces);
         QFETCH(QString, expected);
         QFETCH(int, blocks);
@@ -462,8 +452,7 @@ private slots:
         QCOMPARE(w->log->blockCount(), blocks);
     }
 
-    void logKeepsTheLast2000Paragraphs()
-    {
+    void logKeepsTheLast2000Paragraphs() {
         auto w = make_window();
         for (int i = 0; i < 2500; ++i)
             w->_append_log(QStringLiteral("line %1").arg(i));
@@ -476,8 +465,7 @@ private slots:
         QCOMPARE(w->log->document()->lastBlock().text(), QStringLiteral("end"));
     }
 
-    void logSwitch()
-    {
+    void logSwitch() {
         auto w = make_window();
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
@@ -490,22 +478,31 @@ private slots:
         QCOMPARE(w->height(), small);
     }
 
-    void openFolder_data()
-    {
-        QTest::addColumn<QString>("field");    // {home} and {scratch} are filled in
-        QTest::addColumn<QString>("opened");   // empty: nothing opened
-        QTest::addColumn<QString>("problem");  // start of the reason in the warning
-        QTest::newRow("empty field opens home") << "   " << "{home}" << "";
-        QTest::newRow("missing folders are made")
-            << " {scratch}/new/deeper " << "{scratch}/new/deeper" << "";
-        QTest::newRow("existing folder") << "{home}" << "{home}" << "";
-        QTest::newRow("a file in the way") << "{scratch}/file.txt" << "" << "Not a directory";
-        QTest::newRow("below a file") << "{scratch}/file.txt/sub" << "" << "Not a directory";
-        QTest::newRow("unreachable") << "/proc/self/no/such" << "" << "No such file";
+    void openFolder_data() {
+        QTest::addColumn<QString>("field");   // {home} and {scratch} are filled in
+        QTest::addColumn<QString>("opened");  // empty: nothing opened
+        QTest::addColumn<QString>("problem"); // start of the reason in the warning
+        QTest::newRow("empty field opens home") << "   "
+                                                << "{home}"
+                                                << "";
+        QTest::newRow("missing folders are made") << " {scratch}/new/deeper "
+                                                  << "{scratch}/new/deeper"
+                                                  << "";
+        QTest::newRow("existing folder") << "{home}"
+                                         << "{home}"
+                                         << "";
+        QTest::newRow("a file in the way") << "{scratch}/file.txt"
+                                           << ""
+                                           << "Not a directory";
+        QTest::newRow("below a file") << "{scratch}/file.txt/sub"
+                                      << ""
+                                      << "Not a directory";
+        QTest::newRow("unreachable") << "/proc/self/no/such"
+                                     << ""
+                                     << "No such file";
     }
 
-    void openFolder()
-    {
+    void openFolder() {
         QFETCH(QString, field);
         QFETCH(QString, opened);
         QFETCH(QString, problem);
@@ -542,8 +539,7 @@ private slots:
         }
     }
 
-    void browseFfmpeg()
-    {
+    void browseFfmpeg() {
         auto w = make_window();
         w->ffmpeg_edit->setText(QStringLiteral("kept"));
         QStringList filters;
@@ -576,8 +572,7 @@ private slots:
         QCOMPARE(w->ffmpeg_edit->text(), chosen);
     }
 
-    void browseOutput()
-    {
+    void browseOutput() {
         auto w = make_window();
         const QString start = m_scratch->home();
         const QString target = m_scratch->path() + QStringLiteral("/videos");
@@ -609,8 +604,7 @@ private slots:
         QCOMPARE(w->out_edit->text(), target);
     }
 
-    void trayMenu()
-    {
+    void trayMenu() {
         auto w = make_window();
         QVERIFY(w->tray);
         QCOMPARE(w->tray->parent(), w.get());
@@ -631,8 +625,7 @@ private slots:
         QCOMPARE(icon_image(w->windowIcon()), icon_image(make_icon(false)));
     }
 
-    void trayActivation_data()
-    {
+    void trayActivation_data() {
         QTest::addColumn<QSystemTrayIcon::ActivationReason>("reason");
         QTest::addColumn<bool>("shown");
         QTest::newRow("click") << QSystemTrayIcon::Trigger << true;
@@ -642,8 +635,7 @@ private slots:
         QTest::newRow("unknown") << QSystemTrayIcon::Unknown << false;
     }
 
-    void trayActivation()
-    {
+    void trayActivation() {
         QFETCH(QSystemTrayIcon::ActivationReason, reason);
         QFETCH(bool, shown);
         auto w = make_window();
@@ -656,8 +648,7 @@ private slots:
         QCOMPARE(w->isMinimized(), !shown);
     }
 
-    void showWindowFromMenu()
-    {
+    void showWindowFromMenu() {
         auto w = make_window();
         w->tray_show_action->trigger();
         QVERIFY(w->isVisible());

@@ -9,8 +9,7 @@ using namespace orvimet;
 Q_DECLARE_METATYPE(QList<orvimet::AudioDevice>)
 
 namespace QTest {
-template <> char *toString(const orvimet::AudioDevice &device)
-{
+template <> char *toString(const orvimet::AudioDevice &device) {
     return qstrdup(qPrintable(QStringLiteral("{%1 | %2}").arg(device.name, device.alt_name)));
 }
 } // namespace QTest
@@ -31,8 +30,7 @@ private slots:
 
 namespace {
 
-QString prefixed(const QStringList &lines)
-{
+QString prefixed(const QStringList &lines) {
     QString text;
     for (const QString &line : lines)
         text += "[dshow @ 000001f2a5c8e940] " + line + "\r\n";
@@ -40,14 +38,13 @@ QString prefixed(const QStringList &lines)
 }
 
 const QString DUMMY_OLD = QStringLiteral("dummy: Immediate exit requested\r\n");
-const QString DUMMY_NEW = QStringLiteral(
-    "[in#0 @ 000001f2a5c8e2c0] Error opening input: Immediate exit requested\r\n"
-    "Error opening input file dummy.\r\n");
+const QString DUMMY_NEW =
+    QStringLiteral("[in#0 @ 000001f2a5c8e2c0] Error opening input: Immediate exit requested\r\n"
+                   "Error opening input file dummy.\r\n");
 
 } // namespace
 
-void TestDshowDevices::line_breaks_data()
-{
+void TestDshowDevices::line_breaks_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("LF, CR, CR LF") << "a\nb\rc\r\nd" << QStringList{"a", "b", "c", "d"};
@@ -55,39 +52,48 @@ void TestDshowDevices::line_breaks_data()
     QTest::newRow("empty lines kept") << "a\n\n\rb" << QStringList{"a", "", "", "b"};
     QTest::newRow("LF CR is two breaks") << "a\n\rb" << QStringList{"a", "", "b"};
     QTest::newRow("VT FF") << "a\vb\fc" << QStringList{"a", "b", "c"};
-    QTest::newRow("0x1C-0x1E") << "a\x1c" "b\x1d" "c\x1e" "d" << QStringList{"a", "b", "c", "d"};
-    QTest::newRow("U+0085 U+2028 U+2029") << QStringLiteral("a\u0085b\u2028c\u2029d")
-                                          << QStringList{"a", "b", "c", "d"};
-    QTest::newRow("0x1F is no break") << "a\x1f" "b" << QStringList{"a\x1f" "b"};
+    QTest::newRow("0x1C-0x1E") << "a\x1c"
+                                  "b\x1d"
+                                  "c\x1e"
+                                  "d"
+                               << QStringList{"a", "b", "c", "d"};
+    QTest::newRow("U+0085 U+2028 U+2029")
+        << QStringLiteral("a\u0085b\u2028c\u2029d") << QStringList{"a", "b", "c", "d"};
+    QTest::newRow("0x1F is no break") << "a\x1f"
+                                         "b"
+                                      << QStringList{"a\x1f"
+                                                     "b"};
     QTest::newRow("empty") << "" << QStringList{};
 }
 
-void TestDshowDevices::line_breaks()
-{
+void TestDshowDevices::line_breaks() {
     QFETCH(QString, text);
     QFETCH(QStringList, expected);
     QCOMPARE(split_lines(text), expected);
 }
 
-void TestDshowDevices::parse_data()
-{
+void TestDshowDevices::parse_data() {
     QTest::addColumn<QString>("listing");
     QTest::addColumn<QList<AudioDevice>>("expected");
 
     QTest::newRow("older layout")
-        << "\n" + prefixed({"DirectShow video devices (some may be both video and audio devices)",
-                            " \"Integrated Camera\"", "    Alternative name \"alt-1\"",
-                            "DirectShow audio devices", " \"Microphone (USB Audio)\"",
-                            "    Alternative name \"alt-2\"", " \"Stereo Mix (HD Audio(R))\""}) +
+        << "\n" +
+               prefixed({"DirectShow video devices (some may be both video and audio devices)",
+                         " \"Integrated Camera\"", "    Alternative name \"alt-1\"",
+                         "DirectShow audio devices", " \"Microphone (USB Audio)\"",
+                         "    Alternative name \"alt-2\"", " \"Stereo Mix (HD Audio(R))\""}) +
                DUMMY_OLD
-        << QList<AudioDevice>{{"Microphone (USB Audio)", "alt-2"}, {"Stereo Mix (HD Audio(R))", ""}};
+        << QList<AudioDevice>{{"Microphone (USB Audio)", "alt-2"},
+                              {"Stereo Mix (HD Audio(R))", ""}};
     QTest::newRow("newer layout")
-        << "\n" + prefixed({"\"Integrated Camera\" (video)", "  Alternative name \"alt-1\"",
-                            "\"Microphone (USB Audio)\" (audio)", "  Alternative name \"alt-2\"",
-                            "\"Headset (Hands-Free)\" (audio)", "  Alternative name \"alt-3\"",
-                            "\"Virtual Device\" (none)", "  Alternative name \"alt-4\""}) +
+        << "\n" +
+               prefixed({"\"Integrated Camera\" (video)", "  Alternative name \"alt-1\"",
+                         "\"Microphone (USB Audio)\" (audio)", "  Alternative name \"alt-2\"",
+                         "\"Headset (Hands-Free)\" (audio)", "  Alternative name \"alt-3\"",
+                         "\"Virtual Device\" (none)", "  Alternative name \"alt-4\""}) +
                DUMMY_NEW
-        << QList<AudioDevice>{{"Microphone (USB Audio)", "alt-2"}, {"Headset (Hands-Free)", "alt-3"}};
+        << QList<AudioDevice>{{"Microphone (USB Audio)", "alt-2"},
+                              {"Headset (Hands-Free)", "alt-3"}};
     QTest::newRow("empty") << "" << QList<AudioDevice>{};
     QTest::newRow("alternative name before any device")
         << prefixed({"Alternative name \"alt-0\"", "\"Mic\" (audio)"})
@@ -96,7 +102,8 @@ void TestDshowDevices::parse_data()
         << prefixed({"\"Mic\"", "DirectShow audio devices"}) << QList<AudioDevice>{};
     QTest::newRow("audio and video type") << prefixed({"\"Capture Card\" (audio, video)"})
                                           << QList<AudioDevice>{{"Capture Card", ""}};
-    QTest::newRow("type Audio capitalised") << prefixed({"\"Mic\" (Audio)"}) << QList<AudioDevice>{};
+    QTest::newRow("type Audio capitalised")
+        << prefixed({"\"Mic\" (Audio)"}) << QList<AudioDevice>{};
     QTest::newRow("second alternative name wins")
         << prefixed({"\"Mic\" (audio)", "Alternative name \"one\"", "Alternative name \"two\""})
         << QList<AudioDevice>{{"Mic", "two"}};
@@ -106,8 +113,8 @@ void TestDshowDevices::parse_data()
     QTest::newRow("line without prefix")
         << prefixed({"DirectShow audio devices"}) + "  \"Line In (Realtek)\"  \n"
         << QList<AudioDevice>{{"Line In (Realtek)", ""}};
-    QTest::newRow("bracket in the name") << prefixed({"\"Mic [2]\" (audio)"})
-                                         << QList<AudioDevice>{{"Mic [2]", ""}};
+    QTest::newRow("bracket in the name")
+        << prefixed({"\"Mic [2]\" (audio)"}) << QList<AudioDevice>{{"Mic [2]", ""}};
     QTest::newRow("bracket in the name, older layout")
         << prefixed({"DirectShow audio devices", "\"[Mic] 2\""})
         << QList<AudioDevice>{{"[Mic] 2", ""}};
@@ -130,21 +137,20 @@ void TestDshowDevices::parse_data()
         << QList<AudioDevice>{};
     QTest::newRow("odd line breaks")
         << QStringLiteral("DirectShow audio devices\u2028\"A\"\vAlternative name \"a\"\f\"B\"\u0085"
-                          "\"C\" (audio)\x1c" "Alternative name \"c\"\u2029")
+                          "\"C\" (audio)\x1c"
+                          "Alternative name \"c\"\u2029")
         << QList<AudioDevice>{{"A", "a"}, {"B", ""}, {"C", "c"}};
     QTest::newRow("replacement characters kept")
         << prefixed({"\"Mikrof\uFFFDn\" (audio)"}) << QList<AudioDevice>{{"Mikrof\uFFFDn", ""}};
 }
 
-void TestDshowDevices::parse()
-{
+void TestDshowDevices::parse() {
     QFETCH(QString, listing);
     QFETCH(QList<AudioDevice>, expected);
     QCOMPARE(parse_dshow_audio_devices(listing), expected);
 }
 
-void TestDshowDevices::listing_from_ffmpeg_data()
-{
+void TestDshowDevices::listing_from_ffmpeg_data() {
     QTest::addColumn<QByteArray>("layout"); // STANDIN_DSHOW; empty: Debian's own answer
     QTest::addColumn<QStringList>("names");
     QTest::addColumn<QList<bool>>("has_alt");
@@ -158,8 +164,7 @@ void TestDshowDevices::listing_from_ffmpeg_data()
     QTest::newRow("ffmpeg without dshow") << QByteArray() << QStringList{} << QList<bool>{};
 }
 
-void TestDshowDevices::listing_from_ffmpeg()
-{
+void TestDshowDevices::listing_from_ffmpeg() {
     QFETCH(QByteArray, layout);
     QFETCH(QStringList, names);
     QFETCH(QList<bool>, has_alt);

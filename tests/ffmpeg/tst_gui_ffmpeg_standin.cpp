@@ -18,28 +18,38 @@ private slots:
 
 namespace {
 
-QStringList head() { return {"-hide_banner", "-y", "-loglevel", "info", "-nostats"}; }
+QStringList head() {
+    return {"-hide_banner", "-y", "-loglevel", "info", "-nostats"};
+}
 
-QStringList gdi_input(const QStringList &geometry)
-{
-    return QStringList{"-thread_queue_size", "1024", "-f", "gdigrab", "-framerate", "30",
-                       "-draw_mouse", "1"} +
+QStringList gdi_input(const QStringList &geometry) {
+    return QStringList{"-thread_queue_size", "1024", "-f",          "gdigrab",
+                       "-framerate",         "30",   "-draw_mouse", "1"} +
            geometry + QStringList{"-i", "desktop"};
 }
 
-QStringList dshow_input(const QString &name)
-{
-    return {"-thread_queue_size", "1024", "-rtbufsize", "256M", "-audio_buffer_size", "50",
-            "-use_wallclock_as_timestamps", "1", "-f", "dshow", "-i", "audio=" + name};
+QStringList dshow_input(const QString &name) {
+    return {"-thread_queue_size",
+            "1024",
+            "-rtbufsize",
+            "256M",
+            "-audio_buffer_size",
+            "50",
+            "-use_wallclock_as_timestamps",
+            "1",
+            "-f",
+            "dshow",
+            "-i",
+            "audio=" + name};
 }
 
 const QString CHAIN = QStringLiteral("crop=trunc(iw/2)*2:trunc(ih/2)*2,format=yuv420p[v]");
 
-QJsonArray probe_streams(const QString &file)
-{
+QJsonArray probe_streams(const QString &file) {
     QProcess probe;
-    probe.start("ffprobe", {"-v", "error", "-show_entries",
-                            "stream=codec_type,codec_name,pix_fmt,width,height", "-of", "json", file});
+    probe.start("ffprobe",
+                {"-v", "error", "-show_entries",
+                 "stream=codec_type,codec_name,pix_fmt,width,height", "-of", "json", file});
     if (!probe.waitForFinished(30000))
         return {};
     return QJsonDocument::fromJson(probe.readAllStandardOutput()).object()["streams"].toArray();
@@ -47,8 +57,7 @@ QJsonArray probe_streams(const QString &file)
 
 } // namespace
 
-void TestStandinRecording::records_mp4_data()
-{
+void TestStandinRecording::records_mp4_data() {
     QTest::addColumn<QStringList>("middle"); // everything between the global options and the output
     QTest::addColumn<QString>("dxgi");
     QTest::addColumn<QSize>("size");
@@ -58,16 +67,33 @@ void TestStandinRecording::records_mp4_data()
     QTest::newRow("gdigrab whole desktop")
         << gdi_input({}) +
                QStringList{"-filter_complex", "[0:v]" + CHAIN, "-map", "[v]", "-c:v", "libx264",
-                           "-preset", "veryfast", "-crf", "23", "-r", "30"}
+                           "-preset",         "veryfast",      "-crf", "23",  "-r",   "30"}
         << QString() << QSize(1920, 1080) << 0;
 
     // An odd-sized region left of the primary monitor, one device, a hardware encoder.
     QTest::newRow("gdigrab region with one device")
         << gdi_input({"-offset_x", "-1800", "-offset_y", "200", "-video_size", "641x481"}) +
                dshow_input("Microphone (USB Audio)") +
-               QStringList{"-filter_complex", "[0:v]" + CHAIN, "-map", "[v]", "-map", "1:a",
-                           "-c:v", "h264_nvenc", "-b:v", "2000k", "-maxrate", "3000k",
-                           "-bufsize", "4000k", "-r", "30", "-c:a", "aac", "-b:a", "160k"}
+               QStringList{"-filter_complex",
+                           "[0:v]" + CHAIN,
+                           "-map",
+                           "[v]",
+                           "-map",
+                           "1:a",
+                           "-c:v",
+                           "h264_nvenc",
+                           "-b:v",
+                           "2000k",
+                           "-maxrate",
+                           "3000k",
+                           "-bufsize",
+                           "4000k",
+                           "-r",
+                           "30",
+                           "-c:a",
+                           "aac",
+                           "-b:a",
+                           "160k"}
         << QString() << QSize(640, 480) << 1;
 
     // Fast capture of a region with two devices mixed.
@@ -80,21 +106,48 @@ void TestStandinRecording::records_mp4_data()
                            "[0:v]hwdownload,format=bgra," + CHAIN +
                                ";[1:a][2:a]amix=inputs=2:duration=longest:dropout_transition=0:"
                                "normalize=0[a]",
-                           "-map", "[v]", "-map", "[a]", "-c:v", "h264_qsv", "-b:v", "6635k",
-                           "-maxrate", "9952k", "-bufsize", "13270k", "-r", "30", "-c:a", "aac",
-                           "-b:a", "160k"}
+                           "-map",
+                           "[v]",
+                           "-map",
+                           "[a]",
+                           "-c:v",
+                           "h264_qsv",
+                           "-b:v",
+                           "6635k",
+                           "-maxrate",
+                           "9952k",
+                           "-bufsize",
+                           "13270k",
+                           "-r",
+                           "30",
+                           "-c:a",
+                           "aac",
+                           "-b:a",
+                           "160k"}
         << QStringLiteral("1920x1080") << QSize(1280, 720) << 1;
 
     // Fast capture of the whole output: the x11grab input takes the whole screen.
     QTest::newRow("ddagrab whole output")
-        << QStringList{"-f", "lavfi", "-i", "ddagrab=output_idx=0:framerate=30:draw_mouse=0",
-                       "-filter_complex", "[0:v]hwdownload,format=bgra," + CHAIN, "-map", "[v]",
-                       "-c:v", "libx264", "-preset", "veryfast", "-crf", "23", "-r", "30"}
+        << QStringList{"-f",
+                       "lavfi",
+                       "-i",
+                       "ddagrab=output_idx=0:framerate=30:draw_mouse=0",
+                       "-filter_complex",
+                       "[0:v]hwdownload,format=bgra," + CHAIN,
+                       "-map",
+                       "[v]",
+                       "-c:v",
+                       "libx264",
+                       "-preset",
+                       "veryfast",
+                       "-crf",
+                       "23",
+                       "-r",
+                       "30"}
         << QStringLiteral("1920x1080") << QSize(1920, 1080) << 0;
 }
 
-void TestStandinRecording::records_mp4()
-{
+void TestStandinRecording::records_mp4() {
     QFETCH(QStringList, middle);
     QFETCH(QString, dxgi);
     QFETCH(QSize, size);

@@ -23,40 +23,40 @@ private slots:
     void find_ffmpeg_uses_program_dir_and_path();
 };
 
-void TestLocate::normal_form_data()
-{
+void TestLocate::normal_form_data() {
     QTest::addColumn<QString>("path");
     QTest::addColumn<bool>("windows");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("windows mixed separators") << "C:/Tools//ffmpeg/./bin/ffmpeg.exe" << true
-                                              << "C:\\Tools\\ffmpeg\\bin\\ffmpeg.exe";
-    QTest::newRow("windows trailing separator") << "C:\\Tools\\ffmpeg\\" << true << "C:\\Tools\\ffmpeg";
-    QTest::newRow("windows dotdot kept") << "C:\\a\\..\\b\\.\\ffmpeg.exe" << true
-                                         << "C:\\a\\..\\b\\ffmpeg.exe";
+    QTest::newRow("windows mixed separators")
+        << "C:/Tools//ffmpeg/./bin/ffmpeg.exe" << true << "C:\\Tools\\ffmpeg\\bin\\ffmpeg.exe";
+    QTest::newRow("windows trailing separator")
+        << "C:\\Tools\\ffmpeg\\" << true << "C:\\Tools\\ffmpeg";
+    QTest::newRow("windows dotdot kept")
+        << "C:\\a\\..\\b\\.\\ffmpeg.exe" << true << "C:\\a\\..\\b\\ffmpeg.exe";
     QTest::newRow("windows relative") << "tools/./ffmpeg.exe" << true << "tools\\ffmpeg.exe";
     QTest::newRow("windows UNC") << "//server/share//ffmpeg.exe" << true
                                  << "\\\\server\\share\\ffmpeg.exe";
     QTest::newRow("windows drive root") << "C:/" << true << "C:\\";
-    QTest::newRow("posix repeated") << "/usr//local/./bin/ffmpeg" << false << "/usr/local/bin/ffmpeg";
+    QTest::newRow("posix repeated")
+        << "/usr//local/./bin/ffmpeg" << false << "/usr/local/bin/ffmpeg";
     QTest::newRow("posix leading double") << "//usr/bin/ffmpeg" << false << "/usr/bin/ffmpeg";
-    QTest::newRow("posix backslash is a character") << "/opt/a\\b/ffmpeg" << false << "/opt/a\\b/ffmpeg";
+    QTest::newRow("posix backslash is a character")
+        << "/opt/a\\b/ffmpeg" << false << "/opt/a\\b/ffmpeg";
     QTest::newRow("posix relative dotdot") << "./../bin//ffmpeg" << false << "../bin/ffmpeg";
     QTest::newRow("posix trailing") << "/opt/ffmpeg/" << false << "/opt/ffmpeg";
     QTest::newRow("posix root") << "/" << false << "/";
     QTest::newRow("only dot") << "./" << false << ".";
 }
 
-void TestLocate::normal_form()
-{
+void TestLocate::normal_form() {
     QFETCH(QString, path);
     QFETCH(bool, windows);
     QFETCH(QString, expected);
     QCOMPARE(normal_path(path, windows), expected);
 }
 
-void TestLocate::search_path_rules_data()
-{
+void TestLocate::search_path_rules_data() {
     QTest::addColumn<bool>("windows");
     QTest::addColumn<QString>("path_env");
     QTest::addColumn<QString>("pathext");
@@ -64,26 +64,30 @@ void TestLocate::search_path_rules_data()
     QTest::addColumn<QString>("expected");
 
     QTest::newRow("windows pathext order")
-        << true << "C:\\Windows;C:\\ffmpeg\\bin" << ".COM;.EXE;.BAT"
+        << true << "C:\\Windows;C:\\ffmpeg\\bin"
+        << ".COM;.EXE;.BAT"
         << QStringList{"C:\\ffmpeg\\bin\\ffmpeg.EXE", "C:\\ffmpeg\\bin\\ffmpeg.BAT"}
         << "C:\\ffmpeg\\bin\\ffmpeg.EXE";
     QTest::newRow("windows first directory wins")
-        << true << "C:\\a\\;D:\\b" << ".EXE"
-        << QStringList{"C:\\a\\ffmpeg.EXE", "D:\\b\\ffmpeg.EXE"} << "C:\\a\\ffmpeg.EXE";
+        << true << "C:\\a\\;D:\\b"
+        << ".EXE" << QStringList{"C:\\a\\ffmpeg.EXE", "D:\\b\\ffmpeg.EXE"} << "C:\\a\\ffmpeg.EXE";
     QTest::newRow("windows name without extension is not tried")
-        << true << "C:\\a" << ".EXE" << QStringList{"C:\\a\\ffmpeg"} << "";
+        << true << "C:\\a"
+        << ".EXE" << QStringList{"C:\\a\\ffmpeg"} << "";
     QTest::newRow("windows colon is not a list separator")
-        << true << "C:\\x;D:\\y" << ".EXE" << QStringList{"D:\\y\\ffmpeg.EXE"} << "D:\\y\\ffmpeg.EXE";
-    QTest::newRow("posix order") << false << "/usr/local/bin:/usr/bin" << ""
-                                 << QStringList{"/usr/bin/ffmpeg", "/usr/local/bin/ffmpeg"}
+        << true << "C:\\x;D:\\y"
+        << ".EXE" << QStringList{"D:\\y\\ffmpeg.EXE"} << "D:\\y\\ffmpeg.EXE";
+    QTest::newRow("posix order") << false << "/usr/local/bin:/usr/bin"
+                                 << "" << QStringList{"/usr/bin/ffmpeg", "/usr/local/bin/ffmpeg"}
                                  << "/usr/local/bin/ffmpeg";
     QTest::newRow("posix empty entry is not the working directory")
-        << false << ":/opt" << "" << QStringList{"ffmpeg", "/ffmpeg"} << "";
-    QTest::newRow("nothing") << false << "/a:/b" << "" << QStringList{} << "";
+        << false << ":/opt"
+        << "" << QStringList{"ffmpeg", "/ffmpeg"} << "";
+    QTest::newRow("nothing") << false << "/a:/b"
+                             << "" << QStringList{} << "";
 }
 
-void TestLocate::search_path_rules()
-{
+void TestLocate::search_path_rules() {
     QFETCH(bool, windows);
     QFETCH(QString, path_env);
     QFETCH(QString, pathext);
@@ -102,8 +106,7 @@ void TestLocate::search_path_rules()
 
 namespace {
 
-void make_file(const QString &path, bool executable = true)
-{
+void make_file(const QString &path, bool executable = true) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -115,8 +118,7 @@ void make_file(const QString &path, bool executable = true)
 
 } // namespace
 
-void TestLocate::candidates_data()
-{
+void TestLocate::candidates_data() {
     QTest::addColumn<bool>("windows");
     QTest::addColumn<QString>("preferred"); // relative to the scratch folder; "" for none
     QTest::addColumn<QStringList>("files"); // relative to the scratch folder
@@ -147,8 +149,7 @@ void TestLocate::candidates_data()
     }
 }
 
-void TestLocate::candidates()
-{
+void TestLocate::candidates() {
     QFETCH(bool, windows);
     QFETCH(QString, preferred);
     QFETCH(QStringList, files);
@@ -160,7 +161,8 @@ void TestLocate::candidates()
     for (const QString &file : files)
         make_file(dir.filePath(file));
     const QString root = dir.path() + "/";
-    const QString path_env = windows ? root + "path1;" + root + "path2" : root + "path1:" + root + "path2";
+    const QString path_env =
+        windows ? root + "path1;" + root + "path2" : root + "path1:" + root + "path2";
 
     const QString found = find_ffmpeg_in(preferred.isEmpty() ? QString() : root + preferred,
                                          root + "app", windows, path_env, ".com;.exe");
@@ -168,8 +170,7 @@ void TestLocate::candidates()
     QCOMPARE(found, want);
 }
 
-void TestLocate::link_to_file_counts()
-{
+void TestLocate::link_to_file_counts() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     make_file(dir.filePath("real/ffmpeg"));
@@ -183,8 +184,7 @@ void TestLocate::link_to_file_counts()
              dir.filePath("dirlink/ffmpeg"));
 }
 
-void TestLocate::find_ffmpeg_uses_program_dir_and_path()
-{
+void TestLocate::find_ffmpeg_uses_program_dir_and_path() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     make_file(dir.filePath("bin/ffmpeg"));

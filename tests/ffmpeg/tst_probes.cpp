@@ -40,17 +40,16 @@ private:
     int runs() const { return int(standin_test::runs(log).size()); }
 };
 
-void TestProbes::init()
-{
+void TestProbes::init() {
     standin_test::clear_all();
     clear_probe_cache();
-    log = dir.filePath(QStringLiteral("runs-%1.jsonl").arg(QTest::currentDataTag()).replace(' ', '_'));
+    log = dir.filePath(
+        QStringLiteral("runs-%1.jsonl").arg(QTest::currentDataTag()).replace(' ', '_'));
     QFile::remove(log);
     standin_test::set("STANDIN_LOG", QFile::encodeName(log));
 }
 
-void TestProbes::cleanup()
-{
+void TestProbes::cleanup() {
     standin_test::clear_all();
     clear_probe_cache();
 }
@@ -65,15 +64,16 @@ const QString LISTING = QStringLiteral(
     " ------\n"
     " V....D a64multi             Multicolor charset for Commodore 64 (codec a64_multi)\n"
     " V....D libx264              libx264 H.264 / AVC / MPEG-4 AVC / MPEG-4 part 10 (codec h264)\n"
-    " V....D libx264rgb           libx264 H.264 / AVC / MPEG-4 AVC / MPEG-4 part 10 RGB (codec h264)\n"
+    " V....D libx264rgb           libx264 H.264 / AVC / MPEG-4 AVC / MPEG-4 part 10 RGB (codec "
+    "h264)\n"
     " V....D h264_nvenc           NVIDIA NVENC H.264 encoder (codec h264)\n"
-    " V..... h264_qsv             H.264 / AVC / MPEG-4 AVC / MPEG-4 part 10 (Intel Quick Sync Video acceleration) (codec h264)\n"
+    " V..... h264_qsv             H.264 / AVC / MPEG-4 AVC / MPEG-4 part 10 (Intel Quick Sync "
+    "Video acceleration) (codec h264)\n"
     " A....D aac                  AAC (Advanced Audio Coding)\n"
     " A....D h264_amf             not a video line\n"
     "V....D\th264_vaapi H.264/AVC (VAAPI) (codec h264)\n");
 
-QStringList names_of(const QList<EncoderLabel> &labels)
-{
+QStringList names_of(const QList<EncoderLabel> &labels) {
     QStringList names;
     for (const EncoderLabel &label : labels)
         names << label.name;
@@ -82,13 +82,12 @@ QStringList names_of(const QList<EncoderLabel> &labels)
 
 } // namespace
 
-void TestProbes::encoder_names_data()
-{
+void TestProbes::encoder_names_data() {
     QTest::addColumn<QString>("listing");
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("debian listing")
-        << LISTING
-        << QStringList{"=", "a64multi", "libx264", "libx264rgb", "h264_nvenc", "h264_qsv", "h264_vaapi"};
+        << LISTING << QStringList{"=",          "a64multi", "libx264",   "libx264rgb",
+                                  "h264_nvenc", "h264_qsv", "h264_vaapi"};
     QTest::newRow("flags too short") << " V.... h264_amf x\n" << QStringList{};
     QTest::newRow("lower-case v") << " v..... h264_amf x\n" << QStringList{};
     QTest::newRow("CR LF lines") << " V..... h264_amf x\r\n V..... h264_qsv y\r\n"
@@ -96,15 +95,13 @@ void TestProbes::encoder_names_data()
     QTest::newRow("empty") << QString() << QStringList{};
 }
 
-void TestProbes::encoder_names()
-{
+void TestProbes::encoder_names() {
     QFETCH(QString, listing);
     QFETCH(QStringList, expected);
     QCOMPARE(video_encoder_names(listing), expected);
 }
 
-void TestProbes::listed_encoders_data()
-{
+void TestProbes::listed_encoders_data() {
     QTest::addColumn<QByteArray>("only"); // STANDIN_ENCODERS_ONLY
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("three, table order") << QByteArray("h264_qsv,h264_nvenc,libx264")
@@ -113,51 +110,47 @@ void TestProbes::listed_encoders_data()
     QTest::newRow("none known") << QByteArray("mpeg4,libx265") << QStringList{"libx264"};
 }
 
-void TestProbes::listed_encoders()
-{
+void TestProbes::listed_encoders() {
     QFETCH(QByteArray, only);
     QFETCH(QStringList, expected);
     standin_test::set("STANDIN_ENCODERS_ONLY", only);
     const QList<EncoderLabel> labels = list_video_encoders(ORVIMET_FFMPEG_STANDIN);
     QCOMPARE(names_of(labels), expected);
     for (const EncoderLabel &label : labels) {
-        const auto entry = std::find_if(ENCODER_LABELS.begin(), ENCODER_LABELS.end(),
-                                        [&](const EncoderLabel &e) { return e.name == label.name; });
+        const auto entry =
+            std::find_if(ENCODER_LABELS.begin(), ENCODER_LABELS.end(),
+                         [&](const EncoderLabel &e) { return e.name == label.name; });
         QCOMPARE(label.label, entry->label);
     }
 }
 
-void TestProbes::failure_phrases_data()
-{
+void TestProbes::failure_phrases_data() {
     QTest::addColumn<QString>("output");
     QTest::addColumn<bool>("ok");
     QTest::newRow("clean run") << "\nframe=    3 fps=0.0 q=-0.0 Lsize=N/A\n" << true;
     QTest::newRow("empty") << "" << true;
     QTest::newRow("conversion failed") << "\nConversion failed!\n" << false;
-    QTest::newRow("opening encoder") << "\nError while opening encoder for output stream #0:0 - maybe"
-                                     << false;
+    QTest::newRow("opening encoder")
+        << "\nError while opening encoder for output stream #0:0 - maybe" << false;
     QTest::newRow("cannot load") << "\n[h264_nvenc @ 0x1] Cannot load nvcuda.dll\n" << false;
     QTest::newRow("could not open") << "Could not open encoder before EOF" << false;
     QTest::newRow("capitals") << "\nDEVICE NOT SUPPORTED\n" << false;
     QTest::newRow("no capable devices") << "[h264_nvenc] no capable devices found" << false;
 }
 
-void TestProbes::failure_phrases()
-{
+void TestProbes::failure_phrases() {
     QFETCH(QString, output);
     QFETCH(bool, ok);
     QCOMPARE(encode_output_ok(output), ok);
 }
 
-void TestProbes::libx264_is_not_tested()
-{
+void TestProbes::libx264_is_not_tested() {
     QVERIFY(encoder_works(ORVIMET_FFMPEG_STANDIN, "libx264"));
     QCOMPARE(runs(), 0);
     QVERIFY(_probe_cache.empty());
 }
 
-void TestProbes::failed_test_is_cached_until_cleared()
-{
+void TestProbes::failed_test_is_cached_until_cleared() {
     standin_test::set("STANDIN_ENCODERS_FAIL", "h264_nvenc");
     QVERIFY(!encoder_works(ORVIMET_FFMPEG_STANDIN, "h264_nvenc"));
     QCOMPARE(runs(), 1);
@@ -174,8 +167,7 @@ void TestProbes::failed_test_is_cached_until_cleared()
     QCOMPARE(runs(), 2);
 }
 
-void TestProbes::each_path_is_tested_on_its_own()
-{
+void TestProbes::each_path_is_tested_on_its_own() {
     const QString other = dir.filePath("other-ffmpeg");
     QFile::remove(other);
     QVERIFY(QFile::link(ORVIMET_FFMPEG_STANDIN, other));
@@ -187,8 +179,7 @@ void TestProbes::each_path_is_tested_on_its_own()
     QCOMPARE(_probe_cache.size(), size_t(2));
 }
 
-void TestProbes::unstartable_test_counts_as_usable()
-{
+void TestProbes::unstartable_test_counts_as_usable() {
     const QString missing = dir.filePath("no-such-ffmpeg");
     QVERIFY(encoder_works(missing, "h264_qsv"));
     const auto hit = _probe_cache.find({"enc", missing, "h264_qsv"});
@@ -196,8 +187,7 @@ void TestProbes::unstartable_test_counts_as_usable()
     QCOMPARE(std::get<bool>(hit->second), true);
 }
 
-void TestProbes::real_ffmpeg_offers_libx264_and_rejects_hardware()
-{
+void TestProbes::real_ffmpeg_offers_libx264_and_rejects_hardware() {
     // Debian's ffmpeg has the NVIDIA and Intel encoders built in, and this machine has neither.
     const QString ffmpeg = find_ffmpeg();
     QVERIFY2(!ffmpeg.isEmpty(), "Debian's ffmpeg must be installed");
@@ -209,8 +199,7 @@ void TestProbes::real_ffmpeg_offers_libx264_and_rejects_hardware()
     QVERIFY(encoder_works(ffmpeg, "libx264"));
 }
 
-void TestProbes::dxgi_outputs_data()
-{
+void TestProbes::dxgi_outputs_data() {
     QTest::addColumn<QByteArray>("dxgi");
     QTest::addColumn<int>("bound");
     QTest::addColumn<QList<DxgiOutput>>("expected");
@@ -219,7 +208,8 @@ void TestProbes::dxgi_outputs_data()
                                  << QList<DxgiOutput>{{0, 2560, 1440}} << 2;
     QTest::newRow("four displays")
         << QByteArray("1920x1080,2560x1440,1280x1024,3840x2160") << 4
-        << QList<DxgiOutput>{{0, 1920, 1080}, {1, 2560, 1440}, {2, 1280, 1024}, {3, 3840, 2160}} << 4;
+        << QList<DxgiOutput>{{0, 1920, 1080}, {1, 2560, 1440}, {2, 1280, 1024}, {3, 3840, 2160}}
+        << 4;
     QTest::newRow("five displays, bound 4")
         << QByteArray("800x600,800x600,800x600,800x600,800x600") << 4
         << QList<DxgiOutput>{{0, 800, 600}, {1, 800, 600}, {2, 800, 600}, {3, 800, 600}} << 4;
@@ -227,28 +217,29 @@ void TestProbes::dxgi_outputs_data()
                              << QList<DxgiOutput>{{0, 1920, 1080}, {1, 1920, 1080}} << 2;
 }
 
-void TestProbes::dxgi_outputs()
-{
+void TestProbes::dxgi_outputs() {
     QFETCH(QByteArray, dxgi);
     QFETCH(int, bound);
     QFETCH(QList<DxgiOutput>, expected);
     QFETCH(int, expected_runs);
     standin_test::set("STANDIN_DXGI", dxgi);
-    QCOMPARE(probe_dxgi_outputs_with(run_ffmpeg_text, ORVIMET_FFMPEG_STANDIN, bound, true), expected);
+    QCOMPARE(probe_dxgi_outputs_with(run_ffmpeg_text, ORVIMET_FFMPEG_STANDIN, bound, true),
+             expected);
     QCOMPARE(runs(), expected_runs);
     const QStringList first = standin_test::args_of(standin_test::runs(log)[0]);
     QCOMPARE(first, (QStringList{"-hide_banner", "-loglevel", "verbose", "-f", "lavfi", "-i",
                                  "ddagrab=output_idx=0:framerate=5", "-frames:v", "2", "-f", "null",
                                  "-"}));
     // A second detection of the same path runs nothing.
-    QCOMPARE(probe_dxgi_outputs_with(run_ffmpeg_text, ORVIMET_FFMPEG_STANDIN, bound, true), expected);
+    QCOMPARE(probe_dxgi_outputs_with(run_ffmpeg_text, ORVIMET_FFMPEG_STANDIN, bound, true),
+             expected);
     QCOMPARE(runs(), expected_runs);
 }
 
-void TestProbes::dxgi_cache_hands_out_copies()
-{
+void TestProbes::dxgi_cache_hands_out_copies() {
     standin_test::set("STANDIN_DXGI", "1920x1080");
-    QList<DxgiOutput> mine = probe_dxgi_outputs_with(run_ffmpeg_text, ORVIMET_FFMPEG_STANDIN, 4, true);
+    QList<DxgiOutput> mine =
+        probe_dxgi_outputs_with(run_ffmpeg_text, ORVIMET_FFMPEG_STANDIN, 4, true);
     mine[0].width = 1;
     mine.append({5, 6, 7});
     const QList<DxgiOutput> again =
@@ -256,8 +247,7 @@ void TestProbes::dxgi_cache_hands_out_copies()
     QCOMPARE(again, (QList<DxgiOutput>{{0, 1920, 1080}}));
 }
 
-void TestProbes::dxgi_empty_answer_is_cached()
-{
+void TestProbes::dxgi_empty_answer_is_cached() {
     standin_test::set("STANDIN_DDA_FAIL", "1");
     standin_test::set("STANDIN_DXGI", "1920x1080");
     QVERIFY(probe_dxgi_outputs_with(run_ffmpeg_text, ORVIMET_FFMPEG_STANDIN, 4, true).isEmpty());
@@ -269,8 +259,7 @@ void TestProbes::dxgi_empty_answer_is_cached()
     QCOMPARE(probe_dxgi_outputs_with(run_ffmpeg_text, ORVIMET_FFMPEG_STANDIN, 4, true).size(), 1);
 }
 
-void TestProbes::dxgi_match_ignores_the_output_number()
-{
+void TestProbes::dxgi_match_ignores_the_output_number() {
     QStringList asked;
     const ProbeRunner runner = [&](const QString &, const QStringList &args, double timeout) {
         asked << args.value(6);
@@ -278,16 +267,15 @@ void TestProbes::dxgi_match_ignores_the_output_number()
             return QString();
         return asked.size() == 1
                    ? QStringLiteral("\n[x] Opened dxgi output 7 with dimensions 1024x768\nmore")
-                   : QStringLiteral("\nOpened dxgi output 1 with dimensions 10x")
-        ;
+                   : QStringLiteral("\nOpened dxgi output 1 with dimensions 10x");
     };
     QCOMPARE(probe_dxgi_outputs_with(runner, "C:\\ff\\ffmpeg.exe", 4, true),
              (QList<DxgiOutput>{{0, 1024, 768}}));
-    QCOMPARE(asked, (QStringList{"ddagrab=output_idx=0:framerate=5", "ddagrab=output_idx=1:framerate=5"}));
+    QCOMPARE(asked,
+             (QStringList{"ddagrab=output_idx=0:framerate=5", "ddagrab=output_idx=1:framerate=5"}));
 }
 
-void TestProbes::dxgi_nothing_off_windows()
-{
+void TestProbes::dxgi_nothing_off_windows() {
     standin_test::set("STANDIN_DXGI", "1920x1080");
     QVERIFY(probe_dxgi_outputs_with(run_ffmpeg_text, ORVIMET_FFMPEG_STANDIN, 4, false).isEmpty());
 #ifndef Q_OS_WIN

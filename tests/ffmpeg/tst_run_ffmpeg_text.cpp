@@ -24,25 +24,24 @@ private slots:
     void crashing_child_gives_what_it_printed();
 };
 
-void TestRunText::printed_text_data()
-{
+void TestRunText::printed_text_data() {
     QTest::addColumn<QByteArray>("out");
     QTest::addColumn<QByteArray>("err");
     QTest::addColumn<QString>("expected");
 
     QTest::newRow("stderr only") << QByteArray() << QByteArray("abc") << QStringLiteral("\nabc");
-    QTest::newRow("CR LF and lone CR") << QByteArray("x\\r\\ny\\rz") << QByteArray()
-                                       << QStringLiteral("x\ny\nz\n");
-    QTest::newRow("CR CR LF") << QByteArray("a\\r\\r\\nb") << QByteArray() << QStringLiteral("a\n\nb\n");
-    QTest::newRow("0xFF replaced") << QByteArray() << QByteArray("ok \\xff ok")
-                                   << QStringLiteral("\nok \uFFFD ok");
+    QTest::newRow("CR LF and lone CR")
+        << QByteArray("x\\r\\ny\\rz") << QByteArray() << QStringLiteral("x\ny\nz\n");
+    QTest::newRow("CR CR LF") << QByteArray("a\\r\\r\\nb") << QByteArray()
+                              << QStringLiteral("a\n\nb\n");
+    QTest::newRow("0xFF replaced")
+        << QByteArray() << QByteArray("ok \\xff ok") << QStringLiteral("\nok \uFFFD ok");
     QTest::newRow("UTF-8 kept") << QByteArray("Mikrofón") << QByteArray("Zvuk\\r\\n")
                                 << QStringLiteral("Mikrofón\nZvuk\n");
     QTest::newRow("both empty") << QByteArray() << QByteArray() << QStringLiteral("\n");
 }
 
-void TestRunText::printed_text()
-{
+void TestRunText::printed_text() {
     QFETCH(QByteArray, out);
     QFETCH(QByteArray, err);
     QFETCH(QString, expected);
@@ -53,8 +52,7 @@ void TestRunText::printed_text()
     QCOMPARE(run_ffmpeg_text(ORVIMET_FFMPEG_STANDIN, {"-version"}), expected);
 }
 
-void TestRunText::arguments_reach_the_program_unchanged()
-{
+void TestRunText::arguments_reach_the_program_unchanged() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString log = dir.filePath("runs.jsonl");
@@ -67,8 +65,7 @@ void TestRunText::arguments_reach_the_program_unchanged()
     QCOMPARE(standin_test::args_of(runs[0]), args);
 }
 
-void TestRunText::time_out_kills_the_child()
-{
+void TestRunText::time_out_kills_the_child() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString log = dir.filePath("runs.jsonl");
@@ -82,8 +79,7 @@ void TestRunText::time_out_kills_the_child()
     QVERIFY2(!QFileInfo::exists(proc), qPrintable(proc));
 }
 
-void TestRunText::cannot_start_data()
-{
+void TestRunText::cannot_start_data() {
     QTest::addColumn<QString>("what");
     QTest::newRow("missing") << "missing";
     QTest::newRow("not executable") << "plain";
@@ -91,8 +87,7 @@ void TestRunText::cannot_start_data()
     QTest::newRow("empty path") << "";
 }
 
-void TestRunText::cannot_start()
-{
+void TestRunText::cannot_start() {
     QFETCH(QString, what);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -105,8 +100,7 @@ void TestRunText::cannot_start()
     QCOMPARE(run_ffmpeg_text(path, {"-version"}), QString());
 }
 
-void TestRunText::megabytes_on_both_pipes()
-{
+void TestRunText::megabytes_on_both_pipes() {
     // Far more than a pipe holds, on both pipes: reading only one of them would stall the child.
     standin_test::set("STANDIN_MODE", "flood:3000000:both");
     const QString text = run_ffmpeg_text(ORVIMET_FFMPEG_STANDIN, {"-hide_banner", "-version"}, 120);
@@ -117,8 +111,7 @@ void TestRunText::megabytes_on_both_pipes()
     QVERIFY(text.indexOf("[flood @", version) > version);
 }
 
-void TestRunText::crashing_child_gives_what_it_printed()
-{
+void TestRunText::crashing_child_gives_what_it_printed() {
     standin_test::set("STANDIN_MODE", "crash");
     QCOMPARE(run_ffmpeg_text(ORVIMET_FFMPEG_STANDIN, {"-encoders"}), QStringLiteral("\n"));
 }

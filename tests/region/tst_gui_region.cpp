@@ -68,6 +68,9 @@ private slots:
 
     void initTestCase()
     {
+#ifdef Q_OS_WIN
+        QSKIP("drives an X display with xdotool and xrandr; Windows has neither");
+#endif
         QCOMPARE(QGuiApplication::screens().size(), 1);
         QCOMPARE(QGuiApplication::primaryScreen()->devicePixelRatio(), 1.0);
         // A compositing manager, as Windows always has one: without it X shows translucent windows

@@ -6,29 +6,28 @@ namespace {
 
 const QString PREFIX = QStringLiteral("[dshow @ 000001b8f2c3a940] ");
 
-QString prefixed(const QStringList &lines)
-{
+QString prefixed(const QStringList &lines) {
     QString text;
     for (const QString &line : lines)
         text += PREFIX + line + QLatin1Char('\n');
     return text;
 }
 
-const QString CAMERA_ALT = QStringLiteral(
-    "@device_pnp_\\\\?\\usb#vid_04f2&pid_b67c&mi_00#6&2a3c1d8e&0&0000#"
-    "{65e8773d-8f56-11d0-a3b9-00a0c9223196}\\global");
-const QString MIC_ALT = QStringLiteral(
-    "@device_cm_{33D9A762-90C8-11D0-BD43-00A0C911CE86}\\wave_{6A5B3E21-4C1F-4E8B-9B4A-1F2E3D4C5B6A}");
-const QString HEADSET_ALT = QStringLiteral(
-    "@device_cm_{33D9A762-90C8-11D0-BD43-00A0C911CE86}\\wave_{0B1C2D3E-4F50-6172-8394-A5B6C7D8E9F0}");
+const QString CAMERA_ALT =
+    QStringLiteral("@device_pnp_\\\\?\\usb#vid_04f2&pid_b67c&mi_00#6&2a3c1d8e&0&0000#"
+                   "{65e8773d-8f56-11d0-a3b9-00a0c9223196}\\global");
+const QString MIC_ALT = QStringLiteral("@device_cm_{33D9A762-90C8-11D0-BD43-00A0C911CE86}\\wave_{"
+                                       "6A5B3E21-4C1F-4E8B-9B4A-1F2E3D4C5B6A}");
+const QString HEADSET_ALT = QStringLiteral("@device_cm_{33D9A762-90C8-11D0-BD43-00A0C911CE86}"
+                                           "\\wave_{0B1C2D3E-4F50-6172-8394-A5B6C7D8E9F0}");
 
 } // namespace
 
-QString dshow_listing(const QString &kind)
-{
+QString dshow_listing(const QString &kind) {
     if (kind == QLatin1String("old")) {
         return prefixed({
-                   QStringLiteral("DirectShow video devices (some may be both video and audio devices)"),
+                   QStringLiteral(
+                       "DirectShow video devices (some may be both video and audio devices)"),
                    QStringLiteral(" \"Integrated Camera\""),
                    QStringLiteral("    Alternative name \"%1\"").arg(CAMERA_ALT),
                    QStringLiteral("DirectShow audio devices"),
@@ -48,18 +47,19 @@ QString dshow_listing(const QString &kind)
                    QStringLiteral("  Alternative name \"%1\"").arg(HEADSET_ALT),
                    QStringLiteral("\"Virtual Device\" (none)"),
                }) +
-               QStringLiteral("[in#0 @ 000001b8f2c3a2c0] Error opening input: Immediate exit requested\n"
-                              "Error opening input file dummy.\n");
+               QStringLiteral(
+                   "[in#0 @ 000001b8f2c3a2c0] Error opening input: Immediate exit requested\n"
+                   "Error opening input file dummy.\n");
     }
     if (kind == QLatin1String("none")) {
-        return QStringLiteral("[in#0 @ 000001b8f2c3a2c0] Error opening input: Immediate exit requested\n"
-                              "Error opening input file dummy.\n");
+        return QStringLiteral(
+            "[in#0 @ 000001b8f2c3a2c0] Error opening input: Immediate exit requested\n"
+            "Error opening input file dummy.\n");
     }
     return {};
 }
 
-QString dxgi_opened(int index, int width, int height)
-{
+QString dxgi_opened(int index, int width, int height) {
     return QStringLiteral("[Parsed_ddagrab_0 @ 000001d2c4e0a740] Opened dxgi output %1 with "
                           "dimensions %2x%3\n")
         .arg(index)
@@ -67,18 +67,17 @@ QString dxgi_opened(int index, int width, int height)
         .arg(height);
 }
 
-QString dxgi_failed(int index)
-{
-    return QStringLiteral("[Parsed_ddagrab_0 @ 000001d2c4e0a740] Failed to enumerate output %1: "
-                          "DXGI_ERROR_NOT_FOUND\n"
-                          "[lavfi @ 000001d2c4e0a1c0] Error initializing filter 'ddagrab' with args "
-                          "'output_idx=%1:framerate=5'\n"
-                          "ddagrab=output_idx=%1:framerate=5: Invalid argument\n")
+QString dxgi_failed(int index) {
+    return QStringLiteral(
+               "[Parsed_ddagrab_0 @ 000001d2c4e0a740] Failed to enumerate output %1: "
+               "DXGI_ERROR_NOT_FOUND\n"
+               "[lavfi @ 000001d2c4e0a1c0] Error initializing filter 'ddagrab' with args "
+               "'output_idx=%1:framerate=5'\n"
+               "ddagrab=output_idx=%1:framerate=5: Invalid argument\n")
         .arg(index);
 }
 
-QString encoders_header()
-{
+QString encoders_header() {
     return QStringLiteral("Encoders:\n"
                           " V..... = Video\n"
                           " A..... = Audio\n"
@@ -91,8 +90,7 @@ QString encoders_header()
                           " ------\n");
 }
 
-QString encoder_lines(const QStringList &names)
-{
+QString encoder_lines(const QStringList &names) {
     QString text;
     for (const QString &name : names) {
         text += QStringLiteral(" V....D %1 %2 H.264 encoder (codec h264)\n")

@@ -10,8 +10,7 @@ const QStringList HARDWARE_ENCODERS = {QStringLiteral("h264_nvenc"), QStringLite
                                        QStringLiteral("h264_qsv")};
 
 // Value of the last occurrence of `option` in `opts`, or empty text.
-QString option_value(const QStringList &opts, const QString &option)
-{
+QString option_value(const QStringList &opts, const QString &option) {
     QString value;
     for (qsizetype i = 0; i + 1 < opts.size(); ++i) {
         if (opts[i] == option)
@@ -21,8 +20,7 @@ QString option_value(const QStringList &opts, const QString &option)
 }
 
 // `opts` without the given options and their values.
-QStringList without(const QStringList &opts, const QStringList &options)
-{
+QStringList without(const QStringList &opts, const QStringList &options) {
     QStringList out;
     for (qsizetype i = 0; i < opts.size(); ++i) {
         if (options.contains(opts[i]) && i + 1 < opts.size()) {
@@ -35,8 +33,7 @@ QStringList without(const QStringList &opts, const QStringList &options)
 }
 
 // "key=value:key=value" of a lavfi source (after the "name=") as a map-like list lookup.
-QString source_option(const QString &source, const QString &key)
-{
+QString source_option(const QString &source, const QString &key) {
     const int eq = source.indexOf(QLatin1Char('='));
     const QStringList parts = source.mid(eq + 1).split(QLatin1Char(':'));
     for (const QString &part : parts) {
@@ -46,8 +43,7 @@ QString source_option(const QString &source, const QString &key)
     return {};
 }
 
-QString x11_input(const QString &display, int x, int y)
-{
+QString x11_input(const QString &display, int x, int y) {
     // Xvfb has nothing left of or above 0,0.
     return QStringLiteral("%1+%2,%3").arg(display).arg(qMax(0, x)).arg(qMax(0, y));
 }
@@ -57,28 +53,28 @@ struct Input {
     QString url;
 };
 
-QString format_of(const Input &input) { return option_value(input.opts, QStringLiteral("-f")); }
+QString format_of(const Input &input) {
+    return option_value(input.opts, QStringLiteral("-f"));
+}
 
-QString dda_failure(int index)
-{
-    return QStringLiteral("[Parsed_ddagrab_0 @ 000001d2c4e0a740] Failed to duplicate output %1: "
-                          "DXGI_ERROR_UNSUPPORTED\n"
-                          "[lavfi @ 000001d2c4e0a1c0] Error initializing filter 'ddagrab' with args "
-                          "'output_idx=%1'\n"
-                          "ddagrab=output_idx=%1: Function not implemented\n")
+QString dda_failure(int index) {
+    return QStringLiteral(
+               "[Parsed_ddagrab_0 @ 000001d2c4e0a740] Failed to duplicate output %1: "
+               "DXGI_ERROR_UNSUPPORTED\n"
+               "[lavfi @ 000001d2c4e0a1c0] Error initializing filter 'ddagrab' with args "
+               "'output_idx=%1'\n"
+               "ddagrab=output_idx=%1: Function not implemented\n")
         .arg(index);
 }
 
 } // namespace
 
-bool is_hardware_encoder(const QString &name, const Machine &machine)
-{
+bool is_hardware_encoder(const QString &name, const Machine &machine) {
     return HARDWARE_ENCODERS.contains(name) || machine.extra_encoders.contains(name) ||
            machine.failing_encoders.contains(name);
 }
 
-Translation translate_recording(const QStringList &args, const Machine &machine)
-{
+Translation translate_recording(const QStringList &args, const Machine &machine) {
     Translation result;
     QList<Input> inputs;
     Input pending;
@@ -134,7 +130,8 @@ Translation translate_recording(const QStringList &args, const Machine &machine)
             QString rate = source_option(input.url, QStringLiteral("framerate"));
             opts << QStringLiteral("-framerate") << (rate.isEmpty() ? QStringLiteral("30") : rate);
             QString mouse = source_option(input.url, QStringLiteral("draw_mouse"));
-            opts << QStringLiteral("-draw_mouse") << (mouse.isEmpty() ? QStringLiteral("1") : mouse);
+            opts << QStringLiteral("-draw_mouse")
+                 << (mouse.isEmpty() ? QStringLiteral("1") : mouse);
             if (!size.isEmpty())
                 opts << QStringLiteral("-video_size") << size;
             input.opts = opts;
@@ -145,24 +142,26 @@ Translation translate_recording(const QStringList &args, const Machine &machine)
             const QString device = input.url.mid(6);
             if (machine.missing_devices.contains(device)) {
                 result.failure =
-                    QStringLiteral("[dshow @ 000001d2c4e0b380] Could not find audio only device with "
-                                   "name [%1] among source devices of type audio.\n"
-                                   "[dshow @ 000001d2c4e0b380] Searching for audio device within "
-                                   "video devices for %1\n"
-                                   "[dshow @ 000001d2c4e0b380] Could not find audio only device with "
-                                   "name [%1] among source devices of type video.\n"
-                                   "audio=%1: I/O error\n")
+                    QStringLiteral(
+                        "[dshow @ 000001d2c4e0b380] Could not find audio only device with "
+                        "name [%1] among source devices of type audio.\n"
+                        "[dshow @ 000001d2c4e0b380] Searching for audio device within "
+                        "video devices for %1\n"
+                        "[dshow @ 000001d2c4e0b380] Could not find audio only device with "
+                        "name [%1] among source devices of type video.\n"
+                        "audio=%1: I/O error\n")
                         .arg(device);
                 return result;
             }
-            QStringList opts =
-                without(input.opts, {QStringLiteral("-rtbufsize"), QStringLiteral("-audio_buffer_size"),
-                                     QStringLiteral("-use_wallclock_as_timestamps")});
+            QStringList opts = without(
+                input.opts, {QStringLiteral("-rtbufsize"), QStringLiteral("-audio_buffer_size"),
+                             QStringLiteral("-use_wallclock_as_timestamps")});
             const qsizetype f = opts.lastIndexOf(QStringLiteral("dshow"));
             opts[f] = QStringLiteral("lavfi");
             opts.insert(f - 1, QStringLiteral("-re"));
             input.opts = opts;
-            input.url = QStringLiteral("sine=frequency=%1:sample_rate=48000").arg(440 + 220 * audio_number);
+            input.url =
+                QStringLiteral("sine=frequency=%1:sample_rate=48000").arg(440 + 220 * audio_number);
             ++audio_number;
         }
     }
@@ -187,8 +186,7 @@ Translation translate_recording(const QStringList &args, const Machine &machine)
     return result;
 }
 
-QString encoder_failure(const QString &encoder)
-{
+QString encoder_failure(const QString &encoder) {
     QString reason = QStringLiteral("Cannot load nvcuda.dll");
     if (encoder == QLatin1String("h264_amf"))
         reason = QStringLiteral("DLL amfrt64.dll failed to open");

@@ -9,13 +9,13 @@ namespace standin {
 
 // What the environment says about the pretend Windows machine.
 struct Machine {
-    QString display;                // X display the capture inputs are mapped to
-    QList<QSize> dxgi_outputs;      // Desktop Duplication outputs, laid out left to right
-    bool dxgi_known = false;        // whether STANDIN_DXGI was given at all
-    bool dda_fails = false;         // every ddagrab recording fails at once
-    QStringList failing_encoders;   // hardware encoders whose opening fails
-    QStringList extra_encoders;     // encoders listed and usable although Debian lacks them
-    QStringList missing_devices;    // dshow devices whose opening fails
+    QString display;              // X display the capture inputs are mapped to
+    QList<QSize> dxgi_outputs;    // Desktop Duplication outputs, laid out left to right
+    bool dxgi_known = false;      // whether STANDIN_DXGI was given at all
+    bool dda_fails = false;       // every ddagrab recording fails at once
+    QStringList failing_encoders; // hardware encoders whose opening fails
+    QStringList extra_encoders;   // encoders listed and usable although Debian lacks them
+    QStringList missing_devices;  // dshow devices whose opening fails
 };
 
 struct Translation {

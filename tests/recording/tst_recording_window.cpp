@@ -1,0 +1,505 @@
+// The recording life cycle of the main window with the FFmpeg stand-in: start checks, the
+// command line, cancellation, failures, the GDI retry and the live status. No display is
+// needed: every run here ends before or instead of a real capture.
+#include "recording_harness.h"
+
+#include "recording/command_line.h"
+#include "recording/outcome.h"
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace orvimet;
+using namespace recording_test;
+
+namespace {
+
+const QString FAILED_HEAD =
+    QStringLiteral("Nahrávanie zlyhalo. Posledné riadky výstupu FFmpeg:\n\n");
+const QString RED = QStringLiteral("color: #C62828;");
+
+AudioDevice mic() {
+    return {QStringLiteral("Microphone (USB Audio)"), QStringLiteral("@device_cm_{mic}")};
+}
+AudioDevice mix() {
+    return {QStringLiteral("Stereo Mix (HD Audio)")};
+}
+
+} // namespace
+
+class TestRecordingWindow : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<Scratch> scratch;
+    std::unique_ptr<RecorderWindow> w;
+    QString folder;
+    QString standin_log;
+
+    void set_mode(const QByteArray &mode) { qputenv("STANDIN_MODE", mode); }
+    // Waits until the recording has ended and its report is out.
+    bool wait_idle(int ms = 20000) {
+        return QTest::qWaitFor([this] { return !w->process; }, ms);
+    }
+    QStringList log_lines() const { return w->log->toPlainText().split(QLatin1Char('\n')); }
+    void use_fast_capture() {
+        w->dxgi_outputs = {DxgiOutput{0, 1920, 1080}};
+        qputenv("STANDIN_DXGI", "1920x1080");
+    }
+    void hide_with_tray() {
+        w->hide_check->setChecked(true);
+        w->tray->show(); // as if a system tray were there
+        w->show();
+    }
+
+private slots:
+    void initTestCase() { qunsetenv("DISPLAY"); } // no real capture can happen here
+
+    void init() {
+        for (const char *name : {"STANDIN_MODE", "STANDIN_MODE_MATCH", "STANDIN_DELAY_MS",
+                                 "STANDIN_DXGI", "STANDIN_DDA_FAIL"})
+            qunsetenv(name);
+        scratch = std::make_unique<Scratch>();
+        standin_log = scratch->file(QStringLiteral("standin.jsonl"));
+        qputenv("STANDIN_LOG", QFile::encodeName(standin_log));
+        folder = scratch->file(QStringLiteral("out put"));
+        w = make_window(folder);
+    }
+
+    void cleanup() {
+        if (w->process) {
+            BoxAnswerer answer;
+            w->process->kill();
+            wait_idle();
+        }
+        w.reset();
+        scratch.reset();
+    }
+
+    void start_refused_data() {
+        QTest::addColumn<QString>("case_name");
+        QTest::addColumn<int>("icon");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("no FFmpeg")
+            << "ffmpeg" << int(QMessageBox::Warning)
+            << "FFmpeg sa nenašiel. Nainštaluj ho alebo zadaj cestu k ffmpeg.exe.";
+        QTest::newRow("region mode, no region")
+            << "region" << int(QMessageBox::Information) << "Najprv vyber oblasť nahrávania.";
+        QTest::newRow("sound on, no device")
+            << "audio" << int(QMessageBox::Warning)
+            << "Nie je vybrané žiadne zvukové zariadenie. Vypni zvuk alebo obnov zoznam zariadení.";
+        QTest::newRow("folder is a file")
+            << "file" << int(QMessageBox::Warning) << "Priečinok sa nedá vytvoriť:\n";
+        QTest::newRow("folder below a file")
+            << "below" << int(QMessageBox::Warning) << "Priečinok sa nedá vytvoriť:\n";
+    }
+    void start_refused() {
+        QFETCH(QString, case_name);
+        QFETCH(int, icon);
+        QFETCH(QString, text);
+        const QString blocker = scratch->file(QStringLiteral("a file"));
+        {
+            QFile f(blocker);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("keep me");
+        }
+        if (case_name == QLatin1String("ffmpeg"))
+            w->ffmpeg_path.clear();
+        if (case_name == QLatin1String("region"))
+            w->radio_region->setChecked(true);
+        if (case_name == QLatin1String("audio")) {
+            w->audio_check->setChecked(true);
+            w->audio_combo->clear();
+            w->audio_combo->addItem(QStringLiteral("(žiadne zvukové zariadenie sa nenašlo)"));
+            w->audio2_check->setChecked(true);
+            w->audio2_combo->clear();
+        }
+        if (case_name == QLatin1String("file"))
+            w->out_edit->setText(blocker);
+        if (case_name == QLatin1String("below"))
+            w->out_edit->setText(blocker + QStringLiteral("/inside"));
+        w->log->setPlainText(QStringLiteral("earlier run"));
+        w->status_label->setText(QStringLiteral("Pripravené."));
+        const QStringList keys_before = Scratch::stored_keys();
+
+        BoxAnswerer answer;
+        w->start_recording();
+        QCOMPARE(answer.seen.size(), 1);
+        QCOMPARE(int(answer.seen[0].icon), icon);
+        if (text.endsWith(QLatin1Char('\n'))) { // the folder box: system reason naming the path
+            QVERIFY2(answer.seen[0].text.startsWith(text), qPrintable(answer.seen[0].text));
+            QVERIFY(answer.seen[0].text.contains(w->out_edit->text()));
+        } else {
+            QCOMPARE(answer.seen[0].text, text);
+        }
+        // No trace: no process, nothing saved, the log and the look unchanged, nothing on disk.
+        QVERIFY(!w->process);
+        QCOMPARE(Scratch::stored_keys(), keys_before);
+        QCOMPARE(w->log->toPlainText(), QStringLiteral("earlier run"));
+        QCOMPARE(w->status_label->text(), QStringLiteral("Pripravené."));
+        QCOMPARE(w->record_btn->text(), QStringLiteral("●  Nahrávať"));
+        QVERIFY(!QFile::exists(standin_log));
+        QVERIFY(QFileInfo(blocker).isFile());
+    }
+
+    void selected_audio_data() {
+        QTest::addColumn<bool>("audio_on");
+        QTest::addColumn<int>("first"); // 0 placeholder, 1 mic, 2 mix
+        QTest::addColumn<bool>("mix_on");
+        QTest::addColumn<int>("second");
+        QTest::addColumn<QStringList>("ids");
+        const QString m = mic().dshow_id(), s = mix().dshow_id();
+        QTest::newRow("sound off") << false << 1 << true << 2 << QStringList{};
+        QTest::newRow("one device") << true << 1 << false << 2 << QStringList{m};
+        QTest::newRow("two devices") << true << 1 << true << 2 << QStringList{m, s};
+        QTest::newRow("same device twice") << true << 1 << true << 1 << QStringList{m};
+        QTest::newRow("placeholder, second real") << true << 0 << true << 2 << QStringList{s};
+        QTest::newRow("both placeholders") << true << 0 << true << 0 << QStringList{};
+    }
+    void selected_audio() {
+        QFETCH(bool, audio_on);
+        QFETCH(int, first);
+        QFETCH(bool, mix_on);
+        QFETCH(int, second);
+        QFETCH(QStringList, ids);
+        for (QComboBox *combo : {w->audio_combo, w->audio2_combo}) {
+            combo->clear();
+            combo->addItem(QStringLiteral("(žiadne zvukové zariadenie sa nenašlo)"));
+            combo->addItem(mic().name, QVariant::fromValue(mic()));
+            combo->addItem(mix().name, QVariant::fromValue(mix()));
+        }
+        w->audio_check->setChecked(audio_on);
+        w->audio_combo->setCurrentIndex(first);
+        w->audio2_check->setChecked(mix_on);
+        w->audio2_combo->setCurrentIndex(second);
+        QStringList got;
+        for (const AudioDevice &d : w->_selected_audio())
+            got << d.dshow_id();
+        QCOMPARE(got, ids);
+    }
+
+    void capture_target_data() {
+        QTest::addColumn<QList<Monitor>>("monitors");
+        QTest::addColumn<QList<DxgiOutput>>("dxgi");
+        QTest::addColumn<bool>("force_gdi");
+        QTest::addColumn<int>("entry"); // -1 all monitors, else the monitor list entry's data
+        QTest::addColumn<CaptureTarget>("expected");
+        const Monitor full{QStringLiteral("A"), 0, 0, 1920, 1080, true};
+        const Monitor right{QStringLiteral("B"), 1920, 0, 1920, 1080, false};
+        const Monitor odd{QStringLiteral("C"), 0, 0, 1365, 767, true};
+        const Monitor left{QStringLiteral("D"), -1920, 0, 1920, 1080, false};
+        const Monitor big{QStringLiteral("E"), 0, 0, 2560, 1440, true};
+        const Monitor dot{QStringLiteral("F"), 0, 0, 1, 1, true};
+        const QList<DxgiOutput> hd{{0, 1920, 1080}};
+        CaptureTarget t;
+
+        t = {CAPTURE_DDA, std::nullopt, 0, IntPair{0, 0}, IntPair{1920, 1080}};
+        QTest::newRow("one display, all, fast") << QList<Monitor>{full} << hd << false << -1 << t;
+        t = {CAPTURE_GDI, std::nullopt, 0, std::nullopt, IntPair{1920, 1080}};
+        QTest::newRow("one display, all, GDI forced")
+            << QList<Monitor>{full} << hd << true << -1 << t;
+        t = {CAPTURE_GDI, std::nullopt, 0, std::nullopt, IntPair{3840, 1080}};
+        QTest::newRow("two displays, all") << QList<Monitor>{full, right} << hd << false << -1 << t;
+        t = {CAPTURE_GDI, std::nullopt, 0, std::nullopt, IntPair{4480, 1440}};
+        QTest::newRow("display left of primary")
+            << QList<Monitor>{big, left} << hd << false << -1 << t;
+        t = {CAPTURE_GDI, QRect(0, 0, 1364, 766)};
+        QTest::newRow("odd monitor evened")
+            << QList<Monitor>{odd} << QList<DxgiOutput>{} << false << 0 << t;
+        t = {CAPTURE_DDA, QRect(0, 0, 1364, 766), 0, IntPair{0, 0}, IntPair{1364, 766}};
+        QTest::newRow("odd monitor, fast")
+            << QList<Monitor>{odd} << QList<DxgiOutput>{{0, 1365, 767}} << false << 0 << t;
+        t = {CAPTURE_GDI, QRect(1920, 0, 1920, 1080)};
+        QTest::newRow("second monitor")
+            << QList<Monitor>{full, right} << QList<DxgiOutput>{} << false << 1 << t;
+        t = {CAPTURE_GDI, std::nullopt, 0, std::nullopt, IntPair{3840, 1080}};
+        QTest::newRow("entry names a monitor that is gone")
+            << QList<Monitor>{full, right} << hd << false << 5 << t;
+        t = {CAPTURE_GDI, std::nullopt, 0, std::nullopt, IntPair{2, 2}};
+        QTest::newRow("tiny desktop")
+            << QList<Monitor>{dot} << QList<DxgiOutput>{} << false << -1 << t;
+    }
+    void capture_target() {
+        QFETCH(QList<Monitor>, monitors);
+        QFETCH(QList<DxgiOutput>, dxgi);
+        QFETCH(bool, force_gdi);
+        QFETCH(int, entry);
+        QFETCH(CaptureTarget, expected);
+        w->monitors = monitors;
+        w->dxgi_outputs = dxgi;
+        w->_force_gdi = force_gdi;
+        w->monitor_combo->clear();
+        w->monitor_combo->addItem(QStringLiteral("all"));
+        if (entry >= 0)
+            w->monitor_combo->addItem(QStringLiteral("one"), entry);
+        w->monitor_combo->setCurrentIndex(w->monitor_combo->count() - 1);
+        QString error;
+        const std::optional<CaptureTarget> got = w->_capture_target(error);
+        QVERIFY(got);
+        QCOMPARE(got->backend, expected.backend);
+        QCOMPARE(got->region, expected.region);
+        QCOMPARE(got->output_idx, expected.output_idx);
+        QCOMPARE(got->offset, expected.offset);
+        QCOMPARE(got->size, expected.size);
+    }
+
+    void region_mode_uses_region_unchanged() {
+        w->radio_region->setChecked(true);
+        w->region = QRect(101, 51, 641, 481);
+        use_fast_capture();
+        QString error;
+        const auto got = w->_capture_target(error);
+        QVERIFY(got);
+        QCOMPARE(got->backend, CAPTURE_DDA);
+        QCOMPARE(got->region, std::optional<QRect>(QRect(101, 51, 641, 481)));
+        QCOMPARE(got->offset, std::optional<IntPair>(IntPair{101, 51}));
+    }
+
+    // Start with the window hiding itself: the "$ " line, the retry line, the look; then a stop
+    // within the 400 ms cancels, FFmpeg never runs, and a new start has its own launch.
+    void cancel_during_launch_delay() {
+        use_fast_capture();
+        hide_with_tray();
+        w->start_recording();
+        QVERIFY(w->process);
+        QCOMPARE(w->process->state(), QProcess::NotRunning);
+        QVERIFY(w->isHidden());
+        QVERIFY(w->_hidden_for_recording);
+        QCOMPARE(w->status_label->text(), QStringLiteral("Spúšťa sa…"));
+        QCOMPARE(w->record_btn->text(), QStringLiteral("■  Zastaviť"));
+        QVERIFY(!Scratch::stored_keys().isEmpty());
+        QVERIFY(QRegularExpression(
+                    QStringLiteral("^zaznam_\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d\\.mp4$"))
+                    .match(QFileInfo(w->output_path).fileName())
+                    .hasMatch());
+        QCOMPARE(QFileInfo(w->output_path).absolutePath(), QFileInfo(folder).absoluteFilePath());
+
+        const QStringList args = build_ffmpeg_args(
+            30, CaptureTarget{CAPTURE_DDA, std::nullopt, 0, IntPair{0, 0}, IntPair{1920, 1080}},
+            true, QStringLiteral("libx264"), QStringLiteral("medium"), {}, w->output_path);
+        QCOMPARE(w->log->toPlainText(),
+                 QStringLiteral("$ ") + windows_command_line(standin(), args));
+        QVERIFY(w->_retry_args);
+        QVERIFY(w->_retry_args->contains(QStringLiteral("gdigrab")));
+        QCOMPARE(w->_retry_args->last(), w->output_path);
+
+        w->stop_recording();
+        QVERIFY(!w->process);
+        QCOMPARE(w->status_label->text(), QStringLiteral("Nahrávanie zrušené."));
+        QCOMPARE(w->status_label->styleSheet(), QString());
+        QCOMPARE(w->record_btn->text(), QStringLiteral("●  Nahrávať"));
+        QVERIFY(!w->isHidden());
+        QVERIFY(!w->_hidden_for_recording);
+
+        // A new recording right away: only its own delayed launch runs FFmpeg.
+        set_mode("exit:3:0");
+        BoxAnswerer answer;
+        w->start_recording();
+        QVERIFY(wait_idle());
+        // One fast-capture run (which failed at once) and its GDI retry; nothing from the first.
+        const QList<QJsonObject> runs = standin_runs(standin_log);
+        QCOMPARE(runs.size(), 2);
+        QVERIFY(run_args(runs[0]).join(QLatin1Char(' ')).contains(QStringLiteral("ddagrab")));
+        QVERIFY(run_args(runs[1]).contains(QStringLiteral("gdigrab")));
+        QCOMPARE(w->status_label->text(), QStringLiteral("FFmpeg skončil s chybou (kód 3)."));
+        QVERIFY(!w->isHidden());
+    }
+
+    void stop_while_starting_cancels() {
+        set_mode("hang");
+        w->start_recording();
+        QVERIFY(w->process);
+        QPointer<QProcess> first = w->process;
+        if (first->state() == QProcess::Running)
+            QSKIP("the child was already running when asked");
+        w->stop_recording();
+        QVERIFY(!w->process);
+        QCOMPARE(w->status_label->text(), QStringLiteral("Nahrávanie zrušené."));
+        QTRY_VERIFY(!first); // released, and the child with it
+    }
+
+    // An FFmpeg that cannot run, on a fast-capture start: one GDI attempt, then code -1.
+    void ffmpeg_cannot_execute() {
+        const QString fake = scratch->file(QStringLiteral("ffmpeg not executable"));
+        {
+            QFile f(fake);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("MZ not a program");
+        }
+        QFile::setPermissions(fake, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        w->ffmpeg_path = fake;
+        use_fast_capture();
+        BoxAnswerer answer;
+        w->start_recording();
+        QVERIFY(wait_idle());
+
+        const QString failed = QStringLiteral("FFmpeg sa nepodarilo spustiť: ") + fake;
+        const QStringList lines = log_lines();
+        QCOMPARE(lines.count(failed), 2);
+        QCOMPARE(lines.count(QStringLiteral("Rýchle zachytávanie zlyhalo, prepínam na GDI.")), 1);
+        const qsizetype retry =
+            lines.indexOf(QStringLiteral("Rýchle zachytávanie zlyhalo, prepínam na GDI."));
+        QVERIFY(lines.indexOf(failed) < retry && lines.lastIndexOf(failed) > retry);
+        QCOMPARE(w->status_label->text(), QStringLiteral("FFmpeg skončil s chybou (kód -1)."));
+        QCOMPARE(w->status_label->styleSheet(), RED);
+        QVERIFY(w->_force_gdi);
+        QVERIFY(!w->_retry_args);
+        QVERIFY(w->log_check->isChecked());
+        QCOMPARE(answer.seen.size(), 1);
+        QCOMPARE(answer.seen[0].icon, QMessageBox::Critical);
+        QCOMPARE(answer.seen[0].text, FAILED_HEAD + last_lines(w->log->toPlainText(), 12));
+        QCOMPARE(w->record_btn->text(), QStringLiteral("●  Nahrávať"));
+        QCOMPARE(w->tray->toolTip(), APP_NAME);
+        QVERIFY(w->radio_full->isEnabled());
+    }
+
+    void failure_without_retry_data() {
+        QTest::addColumn<bool>("fast");
+        QTest::addColumn<QByteArray>("mode");
+        QTest::addColumn<int>("code");
+        QTest::newRow("GDI run fails at once") << false << QByteArray("exit:1:0") << 1;
+        QTest::newRow("fast capture fails after 5 s") << true << QByteArray("exit:1:5100") << 1;
+        QTest::newRow("exit 0 but no file") << false << QByteArray("exit:0:0") << 0;
+        QTest::newRow("crash") << false << QByteArray("crash") << 6;
+    }
+    void failure_without_retry() {
+        QFETCH(bool, fast);
+        QFETCH(QByteArray, mode);
+        QFETCH(int, code);
+        if (fast)
+            use_fast_capture();
+        set_mode(mode);
+        BoxAnswerer answer;
+        w->start_recording();
+        QVERIFY(wait_idle(30000));
+        QCOMPARE(standin_runs(standin_log).size(), 1);
+        QCOMPARE(w->status_label->text(),
+                 QStringLiteral("FFmpeg skončil s chybou (kód %1).").arg(code));
+        QCOMPARE(answer.seen.size(), 1);
+        QVERIFY(!w->_force_gdi);
+        QVERIFY(!w->log->toPlainText().contains(QStringLiteral("prepínam na GDI")));
+    }
+
+    void invalid_utf8_becomes_replacement_characters() {
+        set_mode("garbage");
+        BoxAnswerer answer;
+        w->start_recording();
+        QVERIFY(wait_idle());
+        const QString text = w->log->toPlainText();
+        QVERIFY2(text.contains(QStringLiteral("garbage \uFFFD\uFFFD \uFFFD(")), qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral(" end")));
+    }
+
+    // The failure box runs a nested event loop; a recording started from it keeps its own state.
+    void start_while_failure_box_open() {
+        set_mode("exit:2:0");
+        BoxAnswerer answer;
+        QPointer<QProcess> second;
+        answer.while_open = [&](QMessageBox *) {
+            if (second || answer.seen.size() > 1)
+                return;
+            set_mode("exit:4:300");
+            w->toggle_recording();
+            second = w->process;
+        };
+        w->start_recording();
+        QTRY_VERIFY(answer.seen.size() >= 1);
+        QVERIFY(second);
+        QTRY_VERIFY_WITH_TIMEOUT(answer.seen.size() == 2, 20000);
+        QVERIFY(!w->process);
+        QCOMPARE(w->status_label->text(), QStringLiteral("FFmpeg skončil s chybou (kód 4)."));
+        QCOMPARE(standin_runs(standin_log).size(), 2);
+        QVERIFY(!w->_stopping);
+    }
+
+    // Two starts in one second: the second never takes the first one's file.
+    void same_second_gets_a_new_name() {
+        QVERIFY(QDir().mkpath(folder));
+        const QDateTime now = QDateTime::currentDateTime();
+        QStringList taken;
+        for (int s = 0; s < 3; ++s) {
+            const QString path = folder + QLatin1Char('/') + output_file_name(now.addSecs(s));
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("first recording");
+            taken << path;
+        }
+        hide_with_tray();
+        w->start_recording();
+        QVERIFY(w->process);
+        QVERIFY2(w->output_path.endsWith(QStringLiteral("_2.mp4")), qPrintable(w->output_path));
+        QVERIFY(!taken.contains(w->output_path));
+        w->stop_recording();
+        for (const QString &path : taken) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), QByteArray("first recording"));
+        }
+    }
+
+    void live_status_and_two_stop_requests() {
+        set_mode("hang");
+        w->start_recording();
+        QTRY_VERIFY(w->started_at.has_value());
+        QCOMPARE(w->process->state(), QProcess::Running);
+        QVERIFY(w->tick->isActive());
+        const QRegularExpression live(QStringLiteral("^● Nahráva sa  00:00:0\\d   0 kB$"));
+        QVERIFY2(live.match(w->status_label->text()).hasMatch(),
+                 qPrintable(w->status_label->text()));
+        QCOMPARE(w->status_label->styleSheet(),
+                 QStringLiteral("color: #C62828; font-weight: 600;"));
+        QCOMPARE(w->tray->toolTip(), APP_NAME + QStringLiteral(" – ") + w->status_label->text());
+        {
+            QFile f(w->output_path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(1536, 'x'));
+        }
+        w->_update_status();
+        QVERIFY(w->status_label->text().endsWith(QStringLiteral("   2 kB")));
+
+        QProcess *running = w->process;
+        QSignalSpy written(running, &QIODevice::bytesWritten);
+        w->stop_recording();
+        QCOMPARE(w->status_label->text(), QStringLiteral("Ukončuje sa nahrávanie…"));
+        w->stop_recording();
+        QTRY_VERIFY(!written.isEmpty());
+        qint64 bytes = 0;
+        for (const auto &args : written)
+            bytes += args.at(0).toLongLong();
+        QCOMPARE(bytes, 1);
+        QVERIFY(w->_stopping);
+        QCOMPARE(w->process, running);
+        // The tick puts the live status back while FFmpeg finishes.
+        QTRY_VERIFY(live.match(w->status_label->text().left(w->status_label->text().size() - 4) +
+                               QStringLiteral("0 kB"))
+                        .hasMatch());
+
+        // This FFmpeg never finishes; killed, what it left is no MP4, so the stop is a failure.
+        BoxAnswerer answer;
+        running->kill();
+        QVERIFY(wait_idle());
+        QCOMPARE(w->status_label->text(), QStringLiteral("FFmpeg skončil s chybou (kód 9)."));
+        QVERIFY(QFile::exists(w->output_path)); // the file stays
+        QVERIFY(!w->_stopping);
+        QVERIFY(!w->tick->isActive());
+        QCOMPARE(w->tray->toolTip(), APP_NAME);
+    }
+
+    void stale_timers_do_nothing() {
+        w->_force_stop(nullptr);
+        QProcess other;
+        w->_force_stop(&other);
+        QVERIFY(!w->log->toPlainText().contains(QStringLiteral("vynútené")));
+        QCOMPARE(RecorderWindow::_fmt_size(1310720), QStringLiteral("1.2 MB"));
+    }
+};
+
+QTEST_MAIN(TestRecordingWindow)
+#include "tst_recording_window.moc"

@@ -1,0 +1,291 @@
+// Region handling of the main window on a real X display: picking with the overlay, cancelling,
+// resizing by the frame, locking during a recording, and a region recording end to end.
+#include "app/recorder_window.h"
+#include "app/scratch_store.h"
+#include "region/region_frame.h"
+#include "region/region_overlay.h"
+#include "region/region_selector.h"
+#include "xdo.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTest>
+
+using namespace orvimet;
+
+namespace {
+
+using Rect = std::optional<QRect>;
+
+QString label_of(const RecorderWindow &w)
+{
+    return w.region_label->text();
+}
+
+// Clicks the region button and waits until the overlays cover the screens.
+bool start_pick(RecorderWindow &w)
+{
+    w.region_btn->click();
+    if (!w._picking_region || w.isVisible())
+        return false;
+    for (RegionFrame *frame : std::as_const(w._frames)) {
+        if (frame->isVisible())
+            return false;
+    }
+    if (!QTest::qWaitFor([&w] { return w._selector && !w._selector->_overlays.isEmpty(); }))
+        return false;
+    return QTest::qWaitForWindowExposed(w._selector->_overlays.first());
+}
+
+bool frames_follow(const RecorderWindow &w)
+{
+    if (w._frames.size() != QGuiApplication::screens().size())
+        return false;
+    for (const RegionFrame *frame : w._frames) {
+        if (!frame->isVisible() || frame->_region != w.region)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+class TestGuiRegionWindow : public QObject {
+    Q_OBJECT
+
+    ScratchStore store;
+    QTemporaryDir out;
+    QProcess compositing;
+    std::unique_ptr<RecorderWindow> w;
+
+private slots:
+    void initTestCase()
+    {
+#ifdef Q_OS_WIN
+        QSKIP("drives an X display with xdotool and xrandr; Windows has neither");
+#endif
+        const QString compositor = QStandardPaths::findExecutable(QStringLiteral("xcompmgr"));
+        if (!compositor.isEmpty())
+            compositing.start(compositor, {});
+        w = std::make_unique<RecorderWindow>();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        QVERIFY(!w->region);
+        QVERIFY(w->_frames.isEmpty());
+        w->radio_region->setChecked(true);
+        QVERIFY(w->region_btn->isEnabled());
+        QVERIFY(w->_frames.isEmpty()); // nothing to frame yet
+    }
+
+    void cleanupTestCase()
+    {
+        w.reset();
+        compositing.terminate();
+        compositing.waitForFinished();
+    }
+
+    void pick_by_dragging()
+    {
+        QVERIFY(start_pick(*w));
+        QVERIFY(xdo::drag({10, 20}, {650, 500}));
+        QTRY_VERIFY(!w->_picking_region);
+        QCOMPARE(w->region, Rect(QRect(10, 20, 640, 480)));
+        QCOMPARE(label_of(*w), QStringLiteral("X 10, Y 20  –  640 × 480 px"));
+        QCOMPARE(w->region_label->styleSheet(), QString());
+        QVERIFY(w->isVisible());
+        QVERIFY(w->radio_region->isChecked());
+        QVERIFY(frames_follow(*w));
+        for (RegionFrame *frame : std::as_const(w->_frames))
+            QVERIFY(QTest::qWaitForWindowExposed(frame));
+        xdo::screenshot(QStringLiteral("window-frame.png"));
+    }
+
+    void cancel_keeps_region_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("escape") << "escape";
+        QTest::newRow("right button") << "right";
+        QTest::newRow("click") << "click";
+    }
+    void cancel_keeps_region()
+    {
+        QFETCH(QString, how);
+        const QList<RegionFrame *> frames = w->_frames;
+        QVERIFY(start_pick(*w));
+        if (how == "escape") {
+            QTRY_VERIFY(w->_selector->_overlays.first()->isActiveWindow());
+            QVERIFY(xdo::key("Escape"));
+        } else {
+            QVERIFY(xdo::click({900, 700}, how == "right" ? 3 : 1));
+        }
+        QTRY_VERIFY(!w->_picking_region);
+        QVERIFY(w->isVisible());
+        QCOMPARE(w->region, Rect(QRect(10, 20, 640, 480)));
+        QCOMPARE(label_of(*w), QStringLiteral("X 10, Y 20  –  640 × 480 px"));
+        QCOMPARE(w->_frames, frames); // the same frames, shown again
+        QVERIFY(frames_follow(*w));
+    }
+
+    void mode_switch_hides_and_shows_frames()
+    {
+        w->radio_full->setChecked(true);
+        for (RegionFrame *frame : std::as_const(w->_frames))
+            QVERIFY(!frame->isVisible());
+        w->radio_region->setChecked(true);
+        QVERIFY(frames_follow(*w));
+    }
+
+    void drag_edge_and_corner_of_the_frame()
+    {
+        RegionFrame *frame = w->_frames.first();
+        QTRY_VERIFY(frame->mask() != QRegion(0, 0, 1, 1));
+        // The right edge lies after column 649; grab it on the outline and pull 100 to the right.
+        QVERIFY(xdo::run(xdo::to({651, 300}) + QStringList{"mousedown", "1"} + xdo::to({700, 300})));
+        // 49 pixels make the odd width 689; the moving edge gives one back.
+        QTRY_COMPARE(w->region, Rect(QRect(10, 20, 688, 480)));
+        QCOMPARE(label_of(*w), QStringLiteral("X 10, Y 20  –  688 × 480 px"));
+        QVERIFY(frames_follow(*w));
+        QVERIFY(xdo::run(xdo::to({751, 300}) + QStringList{"mouseup", "1"}));
+        QTRY_COMPARE(w->region, Rect(QRect(10, 20, 740, 480)));
+        QCOMPARE(label_of(*w), QStringLiteral("X 10, Y 20  –  740 × 480 px"));
+        QVERIFY(frames_follow(*w));
+
+        // The bottom-right corner pushed past the top-left one stops at 32 × 32.
+        QVERIFY(xdo::drag({751, 501}, {0, 0}));
+        QTRY_COMPARE(w->region, Rect(QRect(10, 20, 32, 32)));
+        QCOMPARE(label_of(*w), QStringLiteral("X 10, Y 20  –  32 × 32 px"));
+        QVERIFY(frames_follow(*w));
+
+        // And back out to a usable size by the same corner.
+        QVERIFY(xdo::drag({43, 53}, {651, 501}));
+        QTRY_COMPARE(w->region, Rect(QRect(10, 20, 640, 480)));
+        QVERIFY(frames_follow(*w));
+    }
+
+    void locked_during_a_recording()
+    {
+        // A window right under the frame's left edge, to see where a click lands.
+        QPushButton below(QStringLiteral("below"));
+        below.setWindowFlags(Qt::FramelessWindowHint);
+        below.setGeometry(0, 200, 300, 200);
+        below.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&below));
+        QSignalSpy pressed(&below, &QPushButton::pressed);
+        for (RegionFrame *frame : std::as_const(w->_frames))
+            frame->raise(); // still above the new window, as an always-on-top window is
+
+        w->process = new QProcess(w.get()); // what a running recording looks like to the frames
+        w->_set_recording_ui(true);
+        QVERIFY(frames_follow(*w));
+        for (RegionFrame *frame : std::as_const(w->_frames)) {
+            QVERIFY(frame->_locked);
+            QVERIFY(QTest::qWaitForWindowExposed(frame));
+        }
+        QVERIFY(xdo::drag({8, 300}, {60, 300}));
+        QVERIFY(pressed.count() == 1 || pressed.wait());
+        QCOMPARE(w->region, Rect(QRect(10, 20, 640, 480)));
+
+        // A screen change during the recording makes the new frames locked as well.
+        w->_rebuild_region_frames();
+        QVERIFY(frames_follow(*w));
+        for (RegionFrame *frame : std::as_const(w->_frames))
+            QVERIFY(frame->_locked);
+
+        delete w->process;
+        w->process = nullptr;
+        w->_set_recording_ui(false);
+        for (RegionFrame *frame : std::as_const(w->_frames)) {
+            QVERIFY(!frame->_locked);
+            QVERIFY(QTest::qWaitForWindowExposed(frame));
+            QTRY_VERIFY(frame->mask() != QRegion(0, 0, 1, 1));
+        }
+        QVERIFY(frames_follow(*w));
+        QVERIFY(xdo::drag({8, 300}, {60, 300}));
+        QTRY_COMPARE(w->region, Rect(QRect(62, 20, 588, 480)));
+        QCOMPARE(pressed.count(), 1);
+    }
+
+    // The recording of the region has exactly its size and never shows the outline around it.
+    void region_recording_end_to_end()
+    {
+#ifndef ORVIMET_FFMPEG_STANDIN
+        QSKIP("needs the FFmpeg stand-in");
+#else
+        if (QStandardPaths::findExecutable(QStringLiteral("ffprobe")).isEmpty())
+            QSKIP("needs ffprobe");
+        // Clear of the main window, whose red record button would look like an outline.
+        w->_region_dragged(QRect(800, 100, 640, 480));
+        w->_update_region_frame();
+        QVERIFY(frames_follow(*w));
+        w->ffmpeg_path = QStringLiteral(ORVIMET_FFMPEG_STANDIN);
+        w->out_edit->setText(out.path());
+        w->hide_check->setChecked(false);
+        w->audio_check->setChecked(false);
+        w->toggle_recording();
+        QVERIFY(w->process);
+        QTRY_VERIFY_WITH_TIMEOUT(w->process && w->process->state() == QProcess::Running, 15000);
+        for (RegionFrame *frame : std::as_const(w->_frames))
+            QVERIFY(frame->_locked && frame->isVisible());
+        // FFmpeg opens the encoder when the first picture reaches it; from then on a stop
+        // flushes at least that picture into the file.
+        QTRY_VERIFY_WITH_TIMEOUT(w->log->toPlainText().contains(QLatin1String("[libx264 @")), 60000);
+        xdo::screenshot(QStringLiteral("during-recording.png"));
+        if (compositing.state() == QProcess::Running) {
+            // The outline is on screen while the region is recorded, just outside it.
+            QTRY_COMPARE(QGuiApplication::primaryScreen()->grabWindow(0, 798, 300, 1, 1).toImage().pixelColor(0, 0),
+                         QColor(QStringLiteral("#FF5252")));
+        }
+        const QString path = w->output_path;
+        w->toggle_recording();
+        QTRY_VERIFY_WITH_TIMEOUT(!w->process, 30000);
+        QVERIFY2(QFileInfo(path).size() > 0, qPrintable(path));
+
+        QProcess probe;
+        probe.start(QStringLiteral("ffprobe"),
+                    {"-v", "error", "-select_streams", "v:0", "-show_entries", "stream=width,height",
+                     "-of", "json", path});
+        QVERIFY(probe.waitForFinished(30000));
+        const QByteArray probed = probe.readAllStandardOutput();
+        const QJsonObject stream = QJsonDocument::fromJson(probed)["streams"][0].toObject();
+        QVERIFY2(!stream.isEmpty(), qPrintable(w->status_label->text() + QLatin1Char('\n') + probed +
+                                               probe.readAllStandardError() + w->log->toPlainText()));
+        QCOMPARE(stream["width"].toInt(), 640);
+        QCOMPARE(stream["height"].toInt(), 480);
+
+        if (compositing.state() == QProcess::Running) {
+            const QString png = out.filePath(QStringLiteral("frame.png"));
+            QCOMPARE(QProcess::execute(QStringLiteral("ffmpeg"),
+                                       {"-v", "error", "-y", "-i", path, "-frames:v", "1", png}),
+                     0);
+            const QImage picture(png);
+            xdo::screenshot(QStringLiteral("recording-frame-desktop.png"));
+            if (!qEnvironmentVariableIsEmpty("ORVIMET_SHOTS"))
+                picture.save(qEnvironmentVariable("ORVIMET_SHOTS") + QStringLiteral("/recording-frame.png"));
+            QCOMPARE(picture.size(), QSize(640, 480));
+            int reddish = 0;
+            for (int y = 0; y < picture.height(); ++y)
+                for (int x = 0; x < picture.width(); ++x) {
+                    const QColor c = picture.pixelColor(x, y);
+                    if (c.red() > 200 && c.green() < 140 && c.blue() < 140)
+                        ++reddish;
+                }
+            QCOMPARE(reddish, 0);
+        }
+#endif
+    }
+};
+
+QTEST_MAIN(TestGuiRegionWindow)
+#include "tst_gui_region_window.moc"
