@@ -103,6 +103,7 @@ private slots:
     {
         QProcess child;
         QVERIFY(start_idle_child(child));
+        QCOMPARE(child.state(), QProcess::Running);
         QCOMPARE(priority_class_of(child.processId()), DWORD(NORMAL_PRIORITY_CLASS));
         QVERIFY(raise_process_priority(child.processId()));
         QCOMPARE(priority_class_of(child.processId()), DWORD(ABOVE_NORMAL_PRIORITY_CLASS));
@@ -182,11 +183,13 @@ private slots:
         int device_calls = 0;
         NativeMessageFilter filter([&] { ++hotkey_calls; }, [&] { ++device_calls; });
         qApp->installNativeEventFilter(&filter);
+        // Windows sends (not posts) device changes to top-level windows, so each
+        // one reaches the filter once, through the window procedure.
         const auto hwnd = reinterpret_cast<HWND>(widget.winId());
-        QVERIFY(PostMessageW(hwnd, WM_DEVICECHANGE, 0x0007, 0));
-        QVERIFY(PostMessageW(hwnd, WM_DEVICECHANGE, 0x8000, 0));
-        QTRY_COMPARE(device_calls, 2);
+        SendMessageW(hwnd, WM_DEVICECHANGE, 0x0007, 0);
+        SendMessageW(hwnd, WM_DEVICECHANGE, 0x8000, 0);
         qApp->removeNativeEventFilter(&filter);
+        QCOMPARE(device_calls, 2);
         QCOMPARE(hotkey_calls, 0);
     }
 

@@ -40,9 +40,10 @@ wine=/usr/lib/wine/wine64
 # Windows path of a Linux path (Wine maps / to drive Z:).
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
 
-# Test executables find Qt and the MinGW runtime through WINEPATH; the
+# Test executables find Qt and the MinGW runtime through WINEPATH, and the
+# Windows FFmpeg on the search path where the Linux tests find Debian's; the
 # deployed program needs nothing but its own folder.
-export WINEPATH="$(winpath "$ORVIMET_QT_MINGW/bin");$(winpath "$ORVIMET_MINGW_GCC_RUNTIME");$(winpath "$ORVIMET_MINGW_SYSROOT_LIB")"
+export WINEPATH="$(winpath "$ORVIMET_QT_MINGW/bin");$(winpath "$ORVIMET_MINGW_GCC_RUNTIME");$(winpath "$ORVIMET_MINGW_SYSROOT_LIB");$(winpath "$ORVIMET_WIN_FFMPEG_DIR")"
 
 # One Wine server for the whole run (it stays 15 s after its last program):
 # without it every start brings Wine's services up again, many seconds each.
@@ -142,9 +143,10 @@ e2e() {
     "$wine" reg add "$key" /v audio /t REG_SZ /d false /f >/dev/null 2>&1
     "$wine" reg add "$key" /v fps /t REG_DWORD /d 24 /f >/dev/null 2>&1
 
+    # Without WINEPATH: the deployed folder must run on its own.
     local started log=$logs/e2e-driver.log
     started=$(date +%s)
-    (cd "$deploy" && timeout -k 10 600 "$wine" "$driver" e2e "$(winpath "$exe")" \
+    (cd "$deploy" && env -u WINEPATH timeout -k 10 600 "$wine" "$driver" e2e "$(winpath "$exe")" \
         "${ORVIMET_WIN_RECORD_SECONDS:-4}") >"$log" 2>&1
     local rc=$?
     while IFS= read -r line; do
@@ -202,7 +204,7 @@ e2e() {
         pass "e2e: the stored output folder is kept" ||
         fail "e2e: the stored output folder is kept (got '$(setting output_dir)')"
 
-    (cd "$deploy" && timeout -k 10 300 "$wine" "$driver" start-close "$(winpath "$exe")") \
+    (cd "$deploy" && env -u WINEPATH timeout -k 10 300 "$wine" "$driver" start-close "$(winpath "$exe")") \
         >"$logs/e2e-restart.log" 2>&1 &&
         pass "e2e: the program starts again and ends with status 0" ||
         fail "e2e: the program starts again and ends with status 0 (log $logs/e2e-restart.log)"
