@@ -36,6 +36,18 @@ QStringList restart_arguments(const QStringList &arguments)
     return kept;
 }
 
+std::unique_ptr<NativeMessageFilter> make_message_filter(RecorderWindow &window, bool hotkey_registered)
+{
+    NativeMessageFilter::Callback on_hotkey;
+    if (hotkey_registered) {
+        on_hotkey = [&window] { window.toggle_recording(); };
+    } else if (window.hide_check) {
+        window.hide_check->setText(
+            tr(QStringLiteral("Skryť toto okno počas nahrávania (zastavíš cez ikonu v lište)")));
+    }
+    return std::make_unique<NativeMessageFilter>(on_hotkey, [&window] { window.schedule_audio_refresh(); });
+}
+
 int app_main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
@@ -70,16 +82,8 @@ int app_main(int argc, char *argv[])
     RecorderWindow window;
 
     const bool hotkey_registered = register_global_hotkey();
-    NativeMessageFilter::Callback on_hotkey;
-    if (hotkey_registered)
-        on_hotkey = [&window] { window.toggle_recording(); };
-    NativeMessageFilter filter(on_hotkey, [&window] { window.schedule_audio_refresh(); });
-    app.installNativeEventFilter(&filter);
-
-    if (!hotkey_registered && window.hide_check) {
-        window.hide_check->setText(
-            tr(QStringLiteral("Skryť toto okno počas nahrávania (zastavíš cez ikonu v lište)")));
-    }
+    const std::unique_ptr<NativeMessageFilter> filter = make_message_filter(window, hotkey_registered);
+    app.installNativeEventFilter(filter.get());
 
     const QStringList arguments = QApplication::arguments();
     if (has_tray_option(arguments) && window.tray && window.tray->isVisible()) {
@@ -94,7 +98,7 @@ int app_main(int argc, char *argv[])
 
     const int result = QApplication::exec();
 
-    app.removeNativeEventFilter(&filter);
+    app.removeNativeEventFilter(filter.get());
     unregister_global_hotkey();
     lock.unlock();
 

@@ -226,8 +226,16 @@ void RecorderWindow::_sync_mode_widgets()
 void RecorderWindow::_toggle_log(bool on)
 {
     log->setVisible(on);
-    if (!on)
+    if (!on) {
         adjustSize();
+        return;
+    }
+    // Qt grows the window only to its minimum height, which the word-wrapped audio hint
+    // underestimates, and the rows of the form would be squeezed; grow to the height the
+    // layout needs at the current width instead.
+    const int needed = heightForWidth(width());
+    if (needed > height())
+        resize(width(), needed);
 }
 
 void RecorderWindow::_browse_ffmpeg()

@@ -21,9 +21,10 @@ inline constexpr unsigned HOTKEY_VK_F9 = 0x78;
 bool register_global_hotkey();
 void unregister_global_hotkey();
 
-// The event types under which Qt hands over a Windows MSG: messages of top-level windows, and
-// messages the event dispatcher takes from the thread's own queue (where a hotkey registered
-// without a window arrives).
+// The event types under which Qt hands over a Windows MSG. Which one a message comes under depends
+// on the Qt version (Qt 6.4 shows the thread's queue, where a hotkey registered without a window
+// arrives, as windows_generic_MSG, like the messages of top-level windows, and keeps
+// windows_dispatcher_MSG for its event dispatcher's own window), so both are read.
 bool is_windows_message_type(const QByteArray &event_type);
 
 enum class NativeAction { None, Hotkey, DeviceChange };

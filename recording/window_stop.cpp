@@ -33,8 +33,10 @@ void RecorderWindow::stop_recording() {
     // Not running yet: cancel. A child still starting is ended before the object goes.
     QProcess *cancelled = process;
     process = nullptr;
-    if (cancelled->state() != QProcess::NotRunning)
+    if (cancelled->state() != QProcess::NotRunning) {
         cancelled->kill();
+        cancelled->waitForFinished(1000); // its signals no longer reach us: it is not current
+    }
     cancelled->deleteLater();
     _stopping = false;
     _set_recording_ui(false);

@@ -48,7 +48,27 @@ std::optional<QRect> RegionFrame::_aligned() const
 
 void RegionFrame::_apply_mask()
 {
-    setMask(region::frame_mask(_aligned(), rect()));
+    QRegion mask = region::frame_mask(_aligned(), rect());
+    // The mask also clips what is drawn: without this the size label inside the region would
+    // never be seen. It is only there while dragging, when the pointer is ours anyway.
+    if (_drag_edges && _region)
+        mask += _label_box(_to_logical(*_region)).intersected(rect());
+    setMask(mask);
+}
+
+QRect RegionFrame::_label_box(const QRectF &logical, QString *text, QFont *font) const
+{
+    QFont label_font;
+    label_font.setPointSize(10);
+    label_font.setBold(true);
+    const QString label = region::size_text(_region ? _region->size() : QSize());
+    const QFontMetrics metrics(label_font, this);
+    if (text)
+        *text = label;
+    if (font)
+        *font = label_font;
+    return {static_cast<int>(logical.left()) + 4, static_cast<int>(logical.top()) + 4,
+            metrics.horizontalAdvance(label) + 14, metrics.height() + 8};
 }
 
 std::optional<region::Edges> RegionFrame::_hit_edges(const QPoint &pos) const
@@ -168,14 +188,10 @@ void RegionFrame::paintEvent(QPaintEvent * /*event*/)
         return;
     // Only while dragging, and a locked frame cannot be dragged: the label never gets recorded.
     painter.setRenderHint(QPainter::TextAntialiasing, true);
+    QString text;
     QFont font;
-    font.setPointSize(10);
-    font.setBold(true);
+    const QRect box = _label_box(logical, &text, &font);
     painter.setFont(font);
-    const QString text = region::size_text(_region->size());
-    const QFontMetrics metrics = painter.fontMetrics();
-    const QRect box(static_cast<int>(logical.left()) + 4, static_cast<int>(logical.top()) + 4,
-                    metrics.horizontalAdvance(text) + 14, metrics.height() + 8);
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(0, 0, 0, 170));
     painter.drawRoundedRect(box, 4, 4);

@@ -60,6 +60,8 @@ private:
     double _dpr() const;
     // The region's aligned logical rectangle in this window, or no value without a region.
     std::optional<QRect> _aligned() const;
+    // Where the size label goes while dragging (logical), with its text and font.
+    QRect _label_box(const QRectF &logical, QString *text = nullptr, QFont *font = nullptr) const;
 };
 
 } // namespace orvimet

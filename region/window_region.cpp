@@ -18,6 +18,22 @@
 
 namespace orvimet {
 
+namespace {
+
+// The same entry text the window gives its monitor list when it builds it.
+QString entry_text(int position, const Monitor &monitor)
+{
+    QString text = QStringLiteral("Monitor %1: %2×%3")
+                       .arg(position + 1)
+                       .arg(monitor.width)
+                       .arg(monitor.height);
+    if (monitor.primary)
+        text += orvimet::tr(QStringLiteral(" – hlavný"));
+    return text;
+}
+
+} // namespace
+
 void RecorderWindow::_pick_region()
 {
     auto *selector = new RegionSelector(this);
@@ -122,7 +138,7 @@ void RecorderWindow::_rebuild_monitor_combo(const QList<Monitor> &previous)
     monitor_combo->clear();
     monitor_combo->addItem(orvimet::tr(QStringLiteral("Všetky monitory (celá pracovná plocha)")));
     for (qsizetype i = 0; i < monitors.size(); ++i)
-        monitor_combo->addItem(monitor_entry_text(static_cast<int>(i), monitors.at(i)),
+        monitor_combo->addItem(entry_text(static_cast<int>(i), monitors.at(i)),
                                static_cast<int>(i));
     monitor_combo->setCurrentIndex(now ? *now + 1 : 0);
 }

@@ -10,7 +10,7 @@ packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev
     ffmpeg
-    xvfb xauth xdotool x11-utils x11-xserver-utils trayer imagemagick
+    xvfb xauth xdotool x11-utils x11-xserver-utils trayer imagemagick xcompmgr
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -56,19 +56,35 @@ case "$host_version" in
 *) winlog "warning: host Qt tools are $host_version, this recipe was made for 6.4.2" ;;
 esac
 
+# An interrupted build is picked up where it stopped: the unpacked source is
+# marked once complete, and configuring an existing build tree again with the
+# same options rebuilds nothing.
 work=$ORVIMET_WIN_CACHE/qt-mingw-work
-rm -rf "$work" "$ORVIMET_QT_MINGW"
-mkdir -p "$work" "$ORVIMET_QT_MINGW"
-cd "$work"
-winlog "fetching qt6-base=$host_version source"
-apt-get source -qq "qt6-base=$host_version" >&2
-src=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'qt6-base-*' | head -n1)
-[ -n "$src" ] || { winlog "no unpacked qt6-base source in $work"; exit 1; }
+rm -rf "$ORVIMET_QT_MINGW"
+mkdir -p "$ORVIMET_QT_MINGW"
+src=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'qt6-base-*' 2>/dev/null | head -n1)
+if [ -n "$src" ] && [ "$(cat "$work/.source-complete" 2>/dev/null)" = "$host_version" ]; then
+    winlog "resuming the Qt build in $work"
+else
+    rm -rf "$work"
+    mkdir -p "$work"
+    cd "$work"
+    winlog "fetching qt6-base=$host_version source"
+    apt-get source -qq "qt6-base=$host_version" >&2
+    src=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'qt6-base-*' | head -n1)
+    [ -n "$src" ] || { winlog "no unpacked qt6-base source in $work"; exit 1; }
+    echo "$host_version" >"$work/.source-complete"
+fi
 
 # The installed Qt's qt-cmake chain-loads the toolchain file it was built
 # with, so that file must live as long as the install: keep a copy inside it.
 cp "$ORVIMET_REPO_ROOT/cmake/mingw-w64-posix.cmake" "$ORVIMET_QT_MINGW/mingw-w64-posix.cmake"
 
+# Left out beyond what the program does not use: tablet events (Debian's
+# source drops the wintab.h they need), dynamic GL (with OpenGL off the
+# windows plugin of 6.4.2 does not compile with it), and the Direct2D platform
+# plugin and FreeType (the windows plugin's own font engines serve), which
+# saves a seventh of the build.
 winlog "configuring Qt for Windows"
 cmake -G Ninja -S "$src" -B "$work/build" \
     -DCMAKE_TOOLCHAIN_FILE="$ORVIMET_QT_MINGW/mingw-w64-posix.cmake" \
@@ -82,6 +98,7 @@ cmake -G Ninja -S "$src" -B "$work/build" \
     -DFEATURE_dbus=OFF -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF \
     -DFEATURE_opengl=OFF -DFEATURE_vulkan=OFF \
     -DFEATURE_tabletevent=OFF -DFEATURE_dynamicgl=OFF \
+    -DFEATURE_direct2d=OFF -DFEATURE_freetype=OFF \
     -DFEATURE_gui=ON -DFEATURE_widgets=ON -DFEATURE_testlib=ON \
     -DFEATURE_style_windowsvista=ON >&2
 configured=$(date +%s)

@@ -44,6 +44,10 @@ winpath() { printf 'Z:%s' "${1//\//\\}"; }
 # deployed program needs nothing but its own folder.
 export WINEPATH="$(winpath "$ORVIMET_QT_MINGW/bin");$(winpath "$ORVIMET_MINGW_GCC_RUNTIME");$(winpath "$ORVIMET_MINGW_SYSROOT_LIB")"
 
+# One Wine server for the whole run (it stays 15 s after its last program):
+# without it every start brings Wine's services up again, many seconds each.
+/usr/lib/wine/wineserver -p15
+
 passed=0
 failed=0
 failures=()
@@ -208,6 +212,7 @@ e2e() {
         pass "e2e: the settings survive a restart unchanged" ||
         fail "e2e: the settings survive a restart unchanged (diff $logs/e2e-settings-[12].txt)"
 
+    [ -n "$mp4" ] && mv "$mp4" "$logs/e2e-recording.mp4"
     rm -rf "$out"
 }
 
@@ -219,7 +224,7 @@ e2e_seconds=$(($(date +%s) - e2e_started))
 clear_settings
 
 # Let every Windows process of this run end before the X display goes away.
-if ! timeout 60 /usr/lib/wine/wineserver -w; then
+if ! timeout 90 /usr/lib/wine/wineserver -w; then
     echo "stray Wine processes after 60 s; ending this prefix's wineserver"
     /usr/lib/wine/wineserver -k
 fi

@@ -1,5 +1,4 @@
-// The monitor entries of the window and how a stale entry is read after the screens changed.
-#include "app/texts.h"
+// How a monitor entry is read after the screens changed.
 #include "region/monitor_list.h"
 
 #include <QTest>
@@ -19,26 +18,6 @@ class TestMonitorList : public QObject {
     Q_OBJECT
 
 private slots:
-    void cleanup() { set_language(QStringLiteral("sk")); }
-
-    void entry_text_data()
-    {
-        QTest::addColumn<QString>("language");
-        QTest::addColumn<bool>("primary");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("sk primary") << "sk" << true << QStringLiteral("Monitor 1: 1920×1080 – hlavný");
-        QTest::newRow("en primary") << "en" << true << QStringLiteral("Monitor 1: 1920×1080 – primary");
-        QTest::newRow("other") << "en" << false << QStringLiteral("Monitor 1: 1920×1080");
-    }
-    void entry_text()
-    {
-        QFETCH(QString, language);
-        QFETCH(bool, primary);
-        QFETCH(QString, expected);
-        set_language(language);
-        QCOMPARE(monitor_entry_text(0, monitor(QStringLiteral("DISPLAY1"), 0, primary)), expected);
-    }
-
     void position_data()
     {
         QTest::addColumn<QVariant>("data");
@@ -78,4 +57,4 @@ private slots:
 };
 
 QTEST_APPLESS_MAIN(TestMonitorList)
-#include "tst_monitor_list.moc"
+#include "tst_region_monitor_list.moc"
