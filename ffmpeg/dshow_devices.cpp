@@ -8,7 +8,8 @@ namespace orvimet {
 
 namespace {
 
-bool is_line_break(QChar c) {
+bool is_line_break(QChar c)
+{
     switch (c.unicode()) {
     case 0x0A:
     case 0x0B:
@@ -26,14 +27,16 @@ bool is_line_break(QChar c) {
     }
 }
 
-QRegularExpression pattern(const char *text) {
+QRegularExpression pattern(const char *text)
+{
     return QRegularExpression(QString::fromLatin1(text),
                               QRegularExpression::UseUnicodePropertiesOption);
 }
 
 } // namespace
 
-QStringList split_lines(const QString &text) {
+QStringList split_lines(const QString &text)
+{
     QStringList lines;
     qsizetype start = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -49,7 +52,8 @@ QStringList split_lines(const QString &text) {
     return lines;
 }
 
-QList<AudioDevice> parse_dshow_audio_devices(const QString &listing) {
+QList<AudioDevice> parse_dshow_audio_devices(const QString &listing)
+{
     static const QRegularExpression alternative = pattern("^Alternative name\\s+\"(.+)\"\\s*$");
     static const QRegularExpression typed = pattern("^\"(.+)\"\\s+\\(([^)]*)\\)\\s*$");
     static const QRegularExpression untyped = pattern("^\"(.+)\"$");
@@ -96,7 +100,8 @@ QList<AudioDevice> parse_dshow_audio_devices(const QString &listing) {
     return devices;
 }
 
-QList<AudioDevice> list_dshow_audio_devices(const QString &ffmpeg) {
+QList<AudioDevice> list_dshow_audio_devices(const QString &ffmpeg)
+{
     return parse_dshow_audio_devices(run_ffmpeg_text(
         ffmpeg, {QStringLiteral("-hide_banner"), QStringLiteral("-list_devices"),
                  QStringLiteral("true"), QStringLiteral("-f"), QStringLiteral("dshow"),

@@ -16,7 +16,8 @@ const QString TAG_DXGI = QStringLiteral("dxgi");
 
 } // namespace
 
-QStringList video_encoder_names(const QString &listing) {
+QStringList video_encoder_names(const QString &listing)
+{
     static const QRegularExpression line(QStringLiteral("^\\s*V\\S{5}\\s+(\\S+)"),
                                          QRegularExpression::MultilineOption);
     QStringList names;
@@ -26,7 +27,8 @@ QStringList video_encoder_names(const QString &listing) {
     return names;
 }
 
-QList<EncoderLabel> list_video_encoders(const QString &ffmpeg) {
+QList<EncoderLabel> list_video_encoders(const QString &ffmpeg)
+{
     const QStringList found = video_encoder_names(
         run_ffmpeg_text(ffmpeg, {QStringLiteral("-hide_banner"), QStringLiteral("-encoders")}));
     const QSet<QString> names(found.begin(), found.end());
@@ -40,7 +42,8 @@ QList<EncoderLabel> list_video_encoders(const QString &ffmpeg) {
     return result;
 }
 
-bool encode_output_ok(const QString &output) {
+bool encode_output_ok(const QString &output)
+{
     static const QStringList failures{
         QStringLiteral("Conversion failed"), QStringLiteral("Error while opening encoder"),
         QStringLiteral("Cannot load"),       QStringLiteral("Could not open encoder"),
@@ -53,7 +56,8 @@ bool encode_output_ok(const QString &output) {
     return true;
 }
 
-bool encoder_works(const QString &ffmpeg, const QString &encoder) {
+bool encoder_works(const QString &ffmpeg, const QString &encoder)
+{
     if (encoder == QLatin1String("libx264"))
         return true;
     const ProbeKey key{TAG_ENCODER, ffmpeg, encoder};
@@ -73,7 +77,8 @@ bool encoder_works(const QString &ffmpeg, const QString &encoder) {
 }
 
 QList<DxgiOutput> probe_dxgi_outputs_with(const ProbeRunner &run, const QString &ffmpeg,
-                                          int max_outputs, bool windows) {
+                                          int max_outputs, bool windows)
+{
     if (!windows)
         return {};
     const ProbeKey key{TAG_DXGI, ffmpeg, QString()};
@@ -102,11 +107,13 @@ QList<DxgiOutput> probe_dxgi_outputs_with(const ProbeRunner &run, const QString 
     return outputs;
 }
 
-QList<DxgiOutput> probe_dxgi_outputs(const QString &ffmpeg, int max_outputs) {
+QList<DxgiOutput> probe_dxgi_outputs(const QString &ffmpeg, int max_outputs)
+{
     return probe_dxgi_outputs_with(run_ffmpeg_text, ffmpeg, max_outputs, IS_WINDOWS);
 }
 
-void clear_probe_cache() {
+void clear_probe_cache()
+{
     _probe_cache.clear();
 }
 

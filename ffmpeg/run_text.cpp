@@ -7,7 +7,8 @@ namespace orvimet {
 
 namespace {
 
-QString decode(const QByteArray &bytes) {
+QString decode(const QByteArray &bytes)
+{
     // fromUtf8 puts U+FFFD in place of every invalid sequence.
     QString text = QString::fromUtf8(bytes);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -17,7 +18,8 @@ QString decode(const QByteArray &bytes) {
 
 } // namespace
 
-unsigned long _no_window_flags() {
+unsigned long _no_window_flags()
+{
 #ifdef Q_OS_WIN
     return 0x08000000; // CREATE_NO_WINDOW
 #else
@@ -25,7 +27,8 @@ unsigned long _no_window_flags() {
 #endif
 }
 
-QString run_ffmpeg_text(const QString &ffmpeg, const QStringList &args, double timeout_s) {
+QString run_ffmpeg_text(const QString &ffmpeg, const QStringList &args, double timeout_s)
+{
     if (ffmpeg.isEmpty())
         return {};
     QElapsedTimer clock;

@@ -1,4 +1,5 @@
 // Where FFmpeg is looked for, and the normal form of the path handed back.
+#include "app/records.h"
 #include "ffmpeg/locate.h"
 
 #include <QDir>
@@ -23,7 +24,8 @@ private slots:
     void find_ffmpeg_uses_program_dir_and_path();
 };
 
-void TestLocate::normal_form_data() {
+void TestLocate::normal_form_data()
+{
     QTest::addColumn<QString>("path");
     QTest::addColumn<bool>("windows");
     QTest::addColumn<QString>("expected");
@@ -49,14 +51,16 @@ void TestLocate::normal_form_data() {
     QTest::newRow("only dot") << "./" << false << ".";
 }
 
-void TestLocate::normal_form() {
+void TestLocate::normal_form()
+{
     QFETCH(QString, path);
     QFETCH(bool, windows);
     QFETCH(QString, expected);
     QCOMPARE(normal_path(path, windows), expected);
 }
 
-void TestLocate::search_path_rules_data() {
+void TestLocate::search_path_rules_data()
+{
     QTest::addColumn<bool>("windows");
     QTest::addColumn<QString>("path_env");
     QTest::addColumn<QString>("pathext");
@@ -87,7 +91,8 @@ void TestLocate::search_path_rules_data() {
                              << "" << QStringList{} << "";
 }
 
-void TestLocate::search_path_rules() {
+void TestLocate::search_path_rules()
+{
     QFETCH(bool, windows);
     QFETCH(QString, path_env);
     QFETCH(QString, pathext);
@@ -106,7 +111,8 @@ void TestLocate::search_path_rules() {
 
 namespace {
 
-void make_file(const QString &path, bool executable = true) {
+void make_file(const QString &path, bool executable = true)
+{
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -118,14 +124,17 @@ void make_file(const QString &path, bool executable = true) {
 
 } // namespace
 
-void TestLocate::candidates_data() {
+void TestLocate::candidates_data()
+{
     QTest::addColumn<bool>("windows");
     QTest::addColumn<QString>("preferred"); // relative to the scratch folder; "" for none
     QTest::addColumn<QStringList>("files"); // relative to the scratch folder
     QTest::addColumn<QString>("expected");  // relative to the scratch folder; "" for none
 
     // base = app/, search path = path1/ and path2/
-    for (bool windows : {false, true}) {
+    // Only Windows' own file system can answer for the other system's executable rules.
+    const QList<bool> systems = IS_WINDOWS ? QList<bool>{true} : QList<bool>{false, true};
+    for (bool windows : systems) {
         const QString exe = windows ? "ffmpeg.exe" : "ffmpeg";
         const QString sfx = windows ? " (windows)" : " (posix)";
         QTest::newRow(qPrintable("preferred file wins" + sfx))
@@ -149,7 +158,8 @@ void TestLocate::candidates_data() {
     }
 }
 
-void TestLocate::candidates() {
+void TestLocate::candidates()
+{
     QFETCH(bool, windows);
     QFETCH(QString, preferred);
     QFETCH(QStringList, files);
@@ -170,7 +180,11 @@ void TestLocate::candidates() {
     QCOMPARE(found, want);
 }
 
-void TestLocate::link_to_file_counts() {
+void TestLocate::link_to_file_counts()
+{
+#ifdef Q_OS_WIN
+    QSKIP("QFile::link makes shell shortcuts on Windows, not file system links");
+#endif
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     make_file(dir.filePath("real/ffmpeg"));
@@ -184,10 +198,12 @@ void TestLocate::link_to_file_counts() {
              dir.filePath("dirlink/ffmpeg"));
 }
 
-void TestLocate::find_ffmpeg_uses_program_dir_and_path() {
+void TestLocate::find_ffmpeg_uses_program_dir_and_path()
+{
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    make_file(dir.filePath("bin/ffmpeg"));
+    const QString exe = dir.filePath(IS_WINDOWS ? "bin/ffmpeg.exe" : "bin/ffmpeg");
+    make_file(exe);
     const QByteArray old_path = qgetenv("PATH");
     qputenv("PATH", QFile::encodeName(dir.filePath("bin")));
     const QString found = find_ffmpeg();
@@ -195,8 +211,11 @@ void TestLocate::find_ffmpeg_uses_program_dir_and_path() {
     qputenv("PATH", QByteArray());
     const QString none = find_ffmpeg(" ");
     qputenv("PATH", old_path);
-    QCOMPARE(found, dir.filePath("bin/ffmpeg"));
-    QCOMPARE(not_found, dir.filePath("bin/ffmpeg"));
+    // Windows spells the extension as PATHEXT does; its file names ignore case.
+    const auto cs = IS_WINDOWS ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    const QString want = normal_path(exe, IS_WINDOWS);
+    QVERIFY2(found.compare(want, cs) == 0, qPrintable(found));
+    QVERIFY2(not_found.compare(want, cs) == 0, qPrintable(not_found));
     QCOMPARE(none, QString());
 }
 

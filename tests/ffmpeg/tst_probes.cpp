@@ -40,7 +40,8 @@ private:
     int runs() const { return int(standin_test::runs(log).size()); }
 };
 
-void TestProbes::init() {
+void TestProbes::init()
+{
     standin_test::clear_all();
     clear_probe_cache();
     log = dir.filePath(
@@ -49,7 +50,8 @@ void TestProbes::init() {
     standin_test::set("STANDIN_LOG", QFile::encodeName(log));
 }
 
-void TestProbes::cleanup() {
+void TestProbes::cleanup()
+{
     standin_test::clear_all();
     clear_probe_cache();
 }
@@ -73,7 +75,8 @@ const QString LISTING = QStringLiteral(
     " A....D h264_amf             not a video line\n"
     "V....D\th264_vaapi H.264/AVC (VAAPI) (codec h264)\n");
 
-QStringList names_of(const QList<EncoderLabel> &labels) {
+QStringList names_of(const QList<EncoderLabel> &labels)
+{
     QStringList names;
     for (const EncoderLabel &label : labels)
         names << label.name;
@@ -82,7 +85,8 @@ QStringList names_of(const QList<EncoderLabel> &labels) {
 
 } // namespace
 
-void TestProbes::encoder_names_data() {
+void TestProbes::encoder_names_data()
+{
     QTest::addColumn<QString>("listing");
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("debian listing")
@@ -95,13 +99,15 @@ void TestProbes::encoder_names_data() {
     QTest::newRow("empty") << QString() << QStringList{};
 }
 
-void TestProbes::encoder_names() {
+void TestProbes::encoder_names()
+{
     QFETCH(QString, listing);
     QFETCH(QStringList, expected);
     QCOMPARE(video_encoder_names(listing), expected);
 }
 
-void TestProbes::listed_encoders_data() {
+void TestProbes::listed_encoders_data()
+{
     QTest::addColumn<QByteArray>("only"); // STANDIN_ENCODERS_ONLY
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("three, table order") << QByteArray("h264_qsv,h264_nvenc,libx264")
@@ -110,7 +116,8 @@ void TestProbes::listed_encoders_data() {
     QTest::newRow("none known") << QByteArray("mpeg4,libx265") << QStringList{"libx264"};
 }
 
-void TestProbes::listed_encoders() {
+void TestProbes::listed_encoders()
+{
     QFETCH(QByteArray, only);
     QFETCH(QStringList, expected);
     standin_test::set("STANDIN_ENCODERS_ONLY", only);
@@ -124,7 +131,8 @@ void TestProbes::listed_encoders() {
     }
 }
 
-void TestProbes::failure_phrases_data() {
+void TestProbes::failure_phrases_data()
+{
     QTest::addColumn<QString>("output");
     QTest::addColumn<bool>("ok");
     QTest::newRow("clean run") << "\nframe=    3 fps=0.0 q=-0.0 Lsize=N/A\n" << true;
@@ -138,19 +146,22 @@ void TestProbes::failure_phrases_data() {
     QTest::newRow("no capable devices") << "[h264_nvenc] no capable devices found" << false;
 }
 
-void TestProbes::failure_phrases() {
+void TestProbes::failure_phrases()
+{
     QFETCH(QString, output);
     QFETCH(bool, ok);
     QCOMPARE(encode_output_ok(output), ok);
 }
 
-void TestProbes::libx264_is_not_tested() {
+void TestProbes::libx264_is_not_tested()
+{
     QVERIFY(encoder_works(ORVIMET_FFMPEG_STANDIN, "libx264"));
     QCOMPARE(runs(), 0);
     QVERIFY(_probe_cache.empty());
 }
 
-void TestProbes::failed_test_is_cached_until_cleared() {
+void TestProbes::failed_test_is_cached_until_cleared()
+{
     standin_test::set("STANDIN_ENCODERS_FAIL", "h264_nvenc");
     QVERIFY(!encoder_works(ORVIMET_FFMPEG_STANDIN, "h264_nvenc"));
     QCOMPARE(runs(), 1);
@@ -167,10 +178,11 @@ void TestProbes::failed_test_is_cached_until_cleared() {
     QCOMPARE(runs(), 2);
 }
 
-void TestProbes::each_path_is_tested_on_its_own() {
-    const QString other = dir.filePath("other-ffmpeg");
+void TestProbes::each_path_is_tested_on_its_own()
+{
+    const QString other = dir.filePath(IS_WINDOWS ? "other-ffmpeg.exe" : "other-ffmpeg");
     QFile::remove(other);
-    QVERIFY(QFile::link(ORVIMET_FFMPEG_STANDIN, other));
+    QVERIFY(QFile::copy(ORVIMET_FFMPEG_STANDIN, other));
     standin_test::set("STANDIN_ENCODERS", "h264_amf");
     QVERIFY(encoder_works(ORVIMET_FFMPEG_STANDIN, "h264_amf"));
     QVERIFY(encoder_works(other, "h264_amf"));
@@ -179,7 +191,8 @@ void TestProbes::each_path_is_tested_on_its_own() {
     QCOMPARE(_probe_cache.size(), size_t(2));
 }
 
-void TestProbes::unstartable_test_counts_as_usable() {
+void TestProbes::unstartable_test_counts_as_usable()
+{
     const QString missing = dir.filePath("no-such-ffmpeg");
     QVERIFY(encoder_works(missing, "h264_qsv"));
     const auto hit = _probe_cache.find({"enc", missing, "h264_qsv"});
@@ -187,7 +200,11 @@ void TestProbes::unstartable_test_counts_as_usable() {
     QCOMPARE(std::get<bool>(hit->second), true);
 }
 
-void TestProbes::real_ffmpeg_offers_libx264_and_rejects_hardware() {
+void TestProbes::real_ffmpeg_offers_libx264_and_rejects_hardware()
+{
+#ifdef Q_OS_WIN
+    QSKIP("checks Debian's ffmpeg");
+#endif
     // Debian's ffmpeg has the NVIDIA and Intel encoders built in, and this machine has neither.
     const QString ffmpeg = find_ffmpeg();
     QVERIFY2(!ffmpeg.isEmpty(), "Debian's ffmpeg must be installed");
@@ -199,7 +216,8 @@ void TestProbes::real_ffmpeg_offers_libx264_and_rejects_hardware() {
     QVERIFY(encoder_works(ffmpeg, "libx264"));
 }
 
-void TestProbes::dxgi_outputs_data() {
+void TestProbes::dxgi_outputs_data()
+{
     QTest::addColumn<QByteArray>("dxgi");
     QTest::addColumn<int>("bound");
     QTest::addColumn<QList<DxgiOutput>>("expected");
@@ -217,7 +235,8 @@ void TestProbes::dxgi_outputs_data() {
                              << QList<DxgiOutput>{{0, 1920, 1080}, {1, 1920, 1080}} << 2;
 }
 
-void TestProbes::dxgi_outputs() {
+void TestProbes::dxgi_outputs()
+{
     QFETCH(QByteArray, dxgi);
     QFETCH(int, bound);
     QFETCH(QList<DxgiOutput>, expected);
@@ -236,7 +255,8 @@ void TestProbes::dxgi_outputs() {
     QCOMPARE(runs(), expected_runs);
 }
 
-void TestProbes::dxgi_cache_hands_out_copies() {
+void TestProbes::dxgi_cache_hands_out_copies()
+{
     standin_test::set("STANDIN_DXGI", "1920x1080");
     QList<DxgiOutput> mine =
         probe_dxgi_outputs_with(run_ffmpeg_text, ORVIMET_FFMPEG_STANDIN, 4, true);
@@ -247,7 +267,8 @@ void TestProbes::dxgi_cache_hands_out_copies() {
     QCOMPARE(again, (QList<DxgiOutput>{{0, 1920, 1080}}));
 }
 
-void TestProbes::dxgi_empty_answer_is_cached() {
+void TestProbes::dxgi_empty_answer_is_cached()
+{
     standin_test::set("STANDIN_DDA_FAIL", "1");
     standin_test::set("STANDIN_DXGI", "1920x1080");
     QVERIFY(probe_dxgi_outputs_with(run_ffmpeg_text, ORVIMET_FFMPEG_STANDIN, 4, true).isEmpty());
@@ -259,7 +280,8 @@ void TestProbes::dxgi_empty_answer_is_cached() {
     QCOMPARE(probe_dxgi_outputs_with(run_ffmpeg_text, ORVIMET_FFMPEG_STANDIN, 4, true).size(), 1);
 }
 
-void TestProbes::dxgi_match_ignores_the_output_number() {
+void TestProbes::dxgi_match_ignores_the_output_number()
+{
     QStringList asked;
     const ProbeRunner runner = [&](const QString &, const QStringList &args, double timeout) {
         asked << args.value(6);
@@ -275,7 +297,8 @@ void TestProbes::dxgi_match_ignores_the_output_number() {
              (QStringList{"ddagrab=output_idx=0:framerate=5", "ddagrab=output_idx=1:framerate=5"}));
 }
 
-void TestProbes::dxgi_nothing_off_windows() {
+void TestProbes::dxgi_nothing_off_windows()
+{
     standin_test::set("STANDIN_DXGI", "1920x1080");
     QVERIFY(probe_dxgi_outputs_with(run_ffmpeg_text, ORVIMET_FFMPEG_STANDIN, 4, false).isEmpty());
 #ifndef Q_OS_WIN

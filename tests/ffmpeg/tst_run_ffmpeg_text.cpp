@@ -24,7 +24,8 @@ private slots:
     void crashing_child_gives_what_it_printed();
 };
 
-void TestRunText::printed_text_data() {
+void TestRunText::printed_text_data()
+{
     QTest::addColumn<QByteArray>("out");
     QTest::addColumn<QByteArray>("err");
     QTest::addColumn<QString>("expected");
@@ -41,7 +42,8 @@ void TestRunText::printed_text_data() {
     QTest::newRow("both empty") << QByteArray() << QByteArray() << QStringLiteral("\n");
 }
 
-void TestRunText::printed_text() {
+void TestRunText::printed_text()
+{
     QFETCH(QByteArray, out);
     QFETCH(QByteArray, err);
     QFETCH(QString, expected);
@@ -52,7 +54,8 @@ void TestRunText::printed_text() {
     QCOMPARE(run_ffmpeg_text(ORVIMET_FFMPEG_STANDIN, {"-version"}), expected);
 }
 
-void TestRunText::arguments_reach_the_program_unchanged() {
+void TestRunText::arguments_reach_the_program_unchanged()
+{
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString log = dir.filePath("runs.jsonl");
@@ -65,7 +68,8 @@ void TestRunText::arguments_reach_the_program_unchanged() {
     QCOMPARE(standin_test::args_of(runs[0]), args);
 }
 
-void TestRunText::time_out_kills_the_child() {
+void TestRunText::time_out_kills_the_child()
+{
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString log = dir.filePath("runs.jsonl");
@@ -74,12 +78,15 @@ void TestRunText::time_out_kills_the_child() {
     QCOMPARE(run_ffmpeg_text(ORVIMET_FFMPEG_STANDIN, {"-encoders"}, 1), QString());
     const auto runs = standin_test::runs(log);
     QCOMPARE(runs.size(), 1);
+#ifdef Q_OS_LINUX
     // Killed and reaped: nothing of it is left, not even a zombie.
     const QString proc = QStringLiteral("/proc/%1").arg(runs[0]["pid"].toInteger());
     QVERIFY2(!QFileInfo::exists(proc), qPrintable(proc));
+#endif
 }
 
-void TestRunText::cannot_start_data() {
+void TestRunText::cannot_start_data()
+{
     QTest::addColumn<QString>("what");
     QTest::newRow("missing") << "missing";
     QTest::newRow("not executable") << "plain";
@@ -87,7 +94,8 @@ void TestRunText::cannot_start_data() {
     QTest::newRow("empty path") << "";
 }
 
-void TestRunText::cannot_start() {
+void TestRunText::cannot_start()
+{
     QFETCH(QString, what);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -100,20 +108,30 @@ void TestRunText::cannot_start() {
     QCOMPARE(run_ffmpeg_text(path, {"-version"}), QString());
 }
 
-void TestRunText::megabytes_on_both_pipes() {
+void TestRunText::megabytes_on_both_pipes()
+{
     // Far more than a pipe holds, on both pipes: reading only one of them would stall the child.
     standin_test::set("STANDIN_MODE", "flood:3000000:both");
-    const QString text = run_ffmpeg_text(ORVIMET_FFMPEG_STANDIN, {"-hide_banner", "-version"}, 120);
+    standin_test::set("STANDIN_DSHOW", "new");
+    const QString text = run_ffmpeg_text(
+        ORVIMET_FFMPEG_STANDIN,
+        {"-hide_banner", "-list_devices", "true", "-f", "dshow", "-i", "dummy"}, 120);
     QVERIFY(text.size() >= 6000000);
-    // After the flood the real ffmpeg answered on stdout, before the separator.
-    const qsizetype version = text.indexOf("ffmpeg version");
-    QVERIFY(version > 0);
-    QVERIFY(text.indexOf("[flood @", version) > version);
+    // Everything arrived, stdout before stderr: the listing follows the stderr flood at the end.
+    QVERIFY(text.startsWith("[flood @"));
+    QVERIFY(text.endsWith("Error opening input file dummy.\n"));
+    QCOMPARE(text.count("\"Microphone (USB Audio)\" (audio)"), 1);
 }
 
-void TestRunText::crashing_child_gives_what_it_printed() {
+void TestRunText::crashing_child_gives_what_it_printed()
+{
     standin_test::set("STANDIN_MODE", "crash");
-    QCOMPARE(run_ffmpeg_text(ORVIMET_FFMPEG_STANDIN, {"-encoders"}), QStringLiteral("\n"));
+    const QString text = run_ffmpeg_text(ORVIMET_FFMPEG_STANDIN, {"-encoders"});
+#ifdef Q_OS_WIN
+    QVERIFY(text.startsWith("\n")); // the C runtime may add its own note on stderr
+#else
+    QCOMPARE(text, QStringLiteral("\n"));
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestRunText)

@@ -2,6 +2,7 @@
 #include "app/recorder_window.h"
 #include "app/scratch_store.h"
 #include "app/texts.h"
+#include "ffmpeg/locate.h"
 #include "ffmpeg/probes.h"
 #include "standin.h"
 
@@ -44,15 +45,17 @@ private:
     std::unique_ptr<ScratchStore> scratch;
     std::unique_ptr<QTemporaryDir> dir;
     QByteArray old_path;
-    QString bin;      // a folder on PATH holding "ffmpeg", a link to the stand-in
+    QString bin;      // a folder on PATH holding "ffmpeg", a copy of the stand-in
+    QString on_path;  // that "ffmpeg" (with ".exe" on Windows)
     QString runs_log; // STANDIN_LOG
     QString listing;  // a dshow listing file for STANDIN_DSHOW
 
-    std::unique_ptr<RecorderWindow> make_window() {
+    std::unique_ptr<RecorderWindow> make_window()
+    {
         set_language(QStringLiteral("sk"));
         return std::make_unique<RecorderWindow>();
     }
-    void put_standin_on_path() { QVERIFY(QFile::link(ORVIMET_FFMPEG_STANDIN, bin + "/ffmpeg")); }
+    void put_standin_on_path() { QVERIFY(QFile::copy(ORVIMET_FFMPEG_STANDIN, on_path)); }
     void set_devices(const QStringList &names);
     int listing_runs() const;
 };
@@ -63,27 +66,43 @@ const QString NOT_FOUND = QStringLiteral(
     "FFmpeg sa nenašiel – nainštaluj ho (winget install Brenk.FFmpeg) alebo zadaj cestu.");
 const QString PLACEHOLDER = QStringLiteral("(žiadne zvukové zariadenie sa nenašlo)");
 
-QStringList item_data(const QComboBox *combo) {
+QString exe(const QString &path)
+{
+    return IS_WINDOWS ? path + ".exe" : path;
+}
+
+// Windows spells the extension the way PATHEXT does, and its file names ignore case.
+bool same_path(const QString &found, const QString &file)
+{
+    return found.compare(normal_path(file, IS_WINDOWS),
+                         IS_WINDOWS ? Qt::CaseInsensitive : Qt::CaseSensitive) == 0;
+}
+
+QStringList item_data(const QComboBox *combo)
+{
     QStringList data;
     for (int i = 0; i < combo->count(); ++i)
         data << combo->itemData(i).toString();
     return data;
 }
 
-QStringList item_texts(const QComboBox *combo) {
+QStringList item_texts(const QComboBox *combo)
+{
     QStringList texts;
     for (int i = 0; i < combo->count(); ++i)
         texts << combo->itemText(i);
     return texts;
 }
 
-QStringList log_lines(const RecorderWindow &w) {
+QStringList log_lines(const RecorderWindow &w)
+{
     return w.log->toPlainText().split('\n', Qt::SkipEmptyParts);
 }
 
 } // namespace
 
-void TestWindowDetection::init() {
+void TestWindowDetection::init()
+{
     standin_test::clear_all();
     clear_probe_cache();
     scratch = std::make_unique<ScratchStore>();
@@ -93,7 +112,13 @@ void TestWindowDetection::init() {
     QDir().mkpath(bin);
     old_path = qgetenv("PATH");
     // Only our folder: Debian's ffmpeg in /usr/bin must not be found by the window.
+#ifdef Q_OS_WIN
+    // The children need the Qt libraries found through PATH; Windows has no FFmpeg of its own.
+    qputenv("PATH", QFile::encodeName(QDir::toNativeSeparators(bin)) + ';' + old_path);
+#else
     qputenv("PATH", QFile::encodeName(bin));
+#endif
+    on_path = exe(bin + "/ffmpeg");
     runs_log = dir->filePath("runs.jsonl");
     listing = dir->filePath("listing.txt");
     standin_test::set("STANDIN_LOG", QFile::encodeName(runs_log));
@@ -102,7 +127,8 @@ void TestWindowDetection::init() {
     standin_test::set("STANDIN_ENCODERS_ONLY", "libx264");
 }
 
-void TestWindowDetection::cleanup() {
+void TestWindowDetection::cleanup()
+{
     qputenv("PATH", old_path);
     standin_test::clear_all();
     clear_probe_cache();
@@ -110,7 +136,8 @@ void TestWindowDetection::cleanup() {
     scratch.reset();
 }
 
-void TestWindowDetection::set_devices(const QStringList &names) {
+void TestWindowDetection::set_devices(const QStringList &names)
+{
     QFile file(listing);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     for (const QString &name : names)
@@ -119,14 +146,16 @@ void TestWindowDetection::set_devices(const QStringList &names) {
     standin_test::set("STANDIN_DSHOW", QFile::encodeName(listing));
 }
 
-int TestWindowDetection::listing_runs() const {
+int TestWindowDetection::listing_runs() const
+{
     int count = 0;
     for (const QJsonObject &run : standin_test::runs(runs_log))
         count += standin_test::args_of(run).contains("-list_devices");
     return count;
 }
 
-void TestWindowDetection::no_ffmpeg_anywhere() {
+void TestWindowDetection::no_ffmpeg_anywhere()
+{
     auto w = make_window();
     QVERIFY(w->ffmpeg_path.isEmpty());
     QCOMPARE(w->status_label->text(), NOT_FOUND);
@@ -152,49 +181,54 @@ void TestWindowDetection::no_ffmpeg_anywhere() {
     set_language("sk");
 }
 
-void TestWindowDetection::typed_path_naming_no_file() {
+void TestWindowDetection::typed_path_naming_no_file()
+{
     put_standin_on_path();
     ScratchStore::store().setValue("ffmpeg", dir->filePath("nowhere/ffmpeg.exe"));
     auto w = make_window();
-    QCOMPARE(w->ffmpeg_path, bin + "/ffmpeg");
+    QVERIFY2(same_path(w->ffmpeg_path, on_path), qPrintable(w->ffmpeg_path));
     QCOMPARE(w->status_label->text(), QStringLiteral("Pripravené."));
     QCOMPARE(w->status_label->styleSheet(), QString());
     QCOMPARE(w->ffmpeg_edit->text(), dir->filePath("nowhere/ffmpeg.exe"));
 }
 
-void TestWindowDetection::empty_field_shows_found_path_as_hint() {
+void TestWindowDetection::empty_field_shows_found_path_as_hint()
+{
     put_standin_on_path();
     auto w = make_window();
     QCOMPARE(w->ffmpeg_edit->text(), QString());
-    QCOMPARE(w->ffmpeg_edit->placeholderText(), bin + "/ffmpeg");
+    QVERIFY(same_path(w->ffmpeg_edit->placeholderText(), on_path));
+    const QString hint = w->ffmpeg_edit->placeholderText();
 
     // FFmpeg removed, then detection again: red status; lists and hint stay as they were.
     standin_test::set("STANDIN_DSHOW", "new");
     w->audio_refresh->click();
     QCOMPARE(w->audio_combo->count(), 2);
-    QFile::remove(bin + "/ffmpeg");
+    QVERIFY(QFile::remove(on_path));
     w->ffmpeg_edit->setText("  ");
     emit w->ffmpeg_edit->editingFinished();
     QVERIFY(w->ffmpeg_path.isEmpty());
     QCOMPARE(w->status_label->text(), NOT_FOUND);
-    QCOMPARE(w->ffmpeg_edit->placeholderText(), bin + "/ffmpeg");
+    QCOMPARE(w->ffmpeg_edit->placeholderText(), hint);
     QCOMPARE(w->audio_combo->count(), 2);
 }
 
-void TestWindowDetection::typed_path_is_used() {
-    const QString mine = dir->filePath("tools//./ffmpeg");
+void TestWindowDetection::typed_path_is_used()
+{
+    const QString mine = exe(dir->filePath("tools//./ffmpeg"));
     QDir().mkpath(dir->filePath("tools"));
-    QVERIFY(QFile::link(ORVIMET_FFMPEG_STANDIN, dir->filePath("tools/ffmpeg")));
+    QVERIFY(QFile::copy(ORVIMET_FFMPEG_STANDIN, exe(dir->filePath("tools/ffmpeg"))));
     put_standin_on_path();
     auto w = make_window();
     const QString hint = w->ffmpeg_edit->placeholderText();
     w->ffmpeg_edit->setText("  " + mine + " ");
     emit w->ffmpeg_edit->editingFinished();
-    QCOMPARE(w->ffmpeg_path, dir->filePath("tools/ffmpeg"));
+    QCOMPARE(w->ffmpeg_path, normal_path(exe(dir->filePath("tools/ffmpeg")), IS_WINDOWS));
     QCOMPARE(w->ffmpeg_edit->placeholderText(), hint); // a typed path leaves the hint alone
 }
 
-void TestWindowDetection::encoder_choice_data() {
+void TestWindowDetection::encoder_choice_data()
+{
     QTest::addColumn<QByteArray>("only");    // STANDIN_ENCODERS_ONLY (empty: Debian's list)
     QTest::addColumn<QByteArray>("extra");   // STANDIN_ENCODERS
     QTest::addColumn<QByteArray>("failing"); // STANDIN_ENCODERS_FAIL
@@ -223,7 +257,8 @@ void TestWindowDetection::encoder_choice_data() {
         << QStringList{"h264_amf"} << "h264_amf" << QStringList{};
 }
 
-void TestWindowDetection::encoder_choice() {
+void TestWindowDetection::encoder_choice()
+{
     QFETCH(QByteArray, only);
     QFETCH(QByteArray, extra);
     QFETCH(QByteArray, failing);
@@ -265,7 +300,8 @@ void TestWindowDetection::encoder_choice() {
     QCOMPARE(int(standin_test::runs(runs_log).size()), runs_before + 2);
 }
 
-void TestWindowDetection::refresh_keeps_the_selection() {
+void TestWindowDetection::refresh_keeps_the_selection()
+{
     put_standin_on_path();
     set_devices({"Mic A", "Mic B"});
     auto w = make_window();
@@ -290,7 +326,8 @@ void TestWindowDetection::refresh_keeps_the_selection() {
     QCOMPARE(w->audio_devices, (QList<AudioDevice>{{"Mic B"}, {"Mic A"}}));
 }
 
-void TestWindowDetection::empty_list_then_stored_names_preferred() {
+void TestWindowDetection::empty_list_then_stored_names_preferred()
+{
     put_standin_on_path();
     ScratchStore::store().setValue("audio_device", "Line In");
     ScratchStore::store().setValue("audio_device2", "Stereo Mix");
@@ -312,7 +349,8 @@ void TestWindowDetection::empty_list_then_stored_names_preferred() {
     QCOMPARE(w->audio2_combo->currentText(), QStringLiteral("Stereo Mix"));
 }
 
-void TestWindowDetection::device_change_burst_is_one_refresh() {
+void TestWindowDetection::device_change_burst_is_one_refresh()
+{
     put_standin_on_path();
     set_devices({"Mic"});
     auto w = make_window();
@@ -330,7 +368,8 @@ void TestWindowDetection::device_change_burst_is_one_refresh() {
     QCOMPARE(listing_runs(), before + 1);
 }
 
-void TestWindowDetection::device_change_log_line_data() {
+void TestWindowDetection::device_change_log_line_data()
+{
     QTest::addColumn<QStringList>("first");
     QTest::addColumn<QStringList>("second");
     QTest::addColumn<QString>("line"); // empty: no line
@@ -343,7 +382,8 @@ void TestWindowDetection::device_change_log_line_data() {
                                  << "Zvukové zariadenia sa zmenili: –";
 }
 
-void TestWindowDetection::device_change_log_line() {
+void TestWindowDetection::device_change_log_line()
+{
     QFETCH(QStringList, first);
     QFETCH(QStringList, second);
     QFETCH(QString, line);
@@ -357,7 +397,8 @@ void TestWindowDetection::device_change_log_line() {
     QCOMPARE(added, line.isEmpty() ? QStringList() : QStringList{line});
 }
 
-void TestWindowDetection::no_refresh_while_recording() {
+void TestWindowDetection::no_refresh_while_recording()
+{
     put_standin_on_path();
     set_devices({"Mic"});
     auto w = make_window();
@@ -385,7 +426,8 @@ void TestWindowDetection::no_refresh_while_recording() {
     QCOMPARE(listing_runs(), before);
 }
 
-void TestWindowDetection::misbehaving_ffmpeg_data() {
+void TestWindowDetection::misbehaving_ffmpeg_data()
+{
     QTest::addColumn<QByteArray>("mode");
     QTest::addColumn<QByteArray>("match");
     QTest::addColumn<bool>("executable");
@@ -406,16 +448,17 @@ void TestWindowDetection::misbehaving_ffmpeg_data() {
                                           << true << QStringList{"libx264"} << placeholder;
 }
 
-void TestWindowDetection::misbehaving_ffmpeg() {
+void TestWindowDetection::misbehaving_ffmpeg()
+{
     QFETCH(QByteArray, mode);
     QFETCH(QByteArray, match);
     QFETCH(bool, executable);
     QFETCH(QStringList, encoders);
     QFETCH(QStringList, devices);
-    const QString path = dir->filePath("ff/ffmpeg");
+    const QString path = exe(dir->filePath("ff/ffmpeg"));
     QDir().mkpath(dir->filePath("ff"));
     if (executable) {
-        QVERIFY(QFile::link(ORVIMET_FFMPEG_STANDIN, path));
+        QVERIFY(QFile::copy(ORVIMET_FFMPEG_STANDIN, path));
     } else {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -429,7 +472,7 @@ void TestWindowDetection::misbehaving_ffmpeg() {
     auto w = make_window();
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
-    QCOMPARE(w->ffmpeg_path, path);
+    QCOMPARE(w->ffmpeg_path, normal_path(path, IS_WINDOWS));
     QCOMPARE(w->status_label->text(), QStringLiteral("Pripravené."));
     QCOMPARE(item_data(w->encoder_combo), encoders);
     QCOMPARE(item_texts(w->audio_combo), devices);
