@@ -5,6 +5,7 @@
 #include "recording/command_line.h"
 #include "recording/outcome.h"
 #include "recording/recording_process.h"
+#include "region/monitor_list.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -26,19 +27,6 @@ std::optional<AudioDevice> device_of(const QComboBox *combo) {
     if (data.metaType() != QMetaType::fromType<AudioDevice>())
         return std::nullopt;
     return data.value<AudioDevice>();
-}
-
-// The monitor position an entry of the monitor list names, if it still names a current monitor.
-// After the screens changed an entry may point past the list; that records the whole desktop.
-std::optional<int> monitor_index_of(const QComboBox *combo, qsizetype monitor_count) {
-    const QVariant data = combo->currentData();
-    if (!data.isValid() || data.isNull())
-        return std::nullopt;
-    bool ok = false;
-    const int index = data.toInt(&ok);
-    if (!ok || index < 0 || index >= monitor_count)
-        return std::nullopt;
-    return index;
 }
 
 QRect evened(const QRect &rect) {
@@ -102,7 +90,7 @@ std::optional<CaptureTarget> RecorderWindow::_capture_target(QString &error) con
             return std::nullopt;
         }
         target_region = *region;
-    } else if (const auto index = monitor_index_of(monitor_combo, monitors.size())) {
+    } else if (const auto index = monitor_position(monitor_combo->currentData(), monitors.size())) {
         monitor_idx = index;
         target_region = evened(monitors.at(*index).rect());
     }
