@@ -26,6 +26,21 @@ void finish_recording_for_shutdown(QProcess *proc)
     }
 }
 
+// The orderly end shared by closing the window and quitting from the tray: the recording is
+// stopped and waited for (its outcome is reported meanwhile), then the choices are kept.
+void wind_down(RecorderWindow &window)
+{
+    if (window.process) {
+        window.stop_recording();
+        if (window.process)
+            finish_recording_for_shutdown(window.process);
+    }
+    window._save_settings();
+    window._drop_region_frames();
+    if (window.tray)
+        window.tray->hide();
+}
+
 } // namespace
 
 void RecorderWindow::closeEvent(QCloseEvent *event)
@@ -38,29 +53,15 @@ void RecorderWindow::closeEvent(QCloseEvent *event)
             event->ignore();
             return;
         }
-        stop_recording();
-        if (process)
-            finish_recording_for_shutdown(process);
     }
-    _save_settings();
-    _drop_region_frames();
-    if (tray)
-        tray->hide();
+    wind_down(*this);
     event->accept();
     QApplication::quit();
 }
 
 void RecorderWindow::_quit()
 {
-    if (process) {
-        stop_recording();
-        if (process)
-            finish_recording_for_shutdown(process);
-    }
-    _save_settings();
-    _drop_region_frames();
-    if (tray)
-        tray->hide();
+    wind_down(*this);
     QApplication::quit();
 }
 
