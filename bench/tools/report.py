@@ -87,6 +87,8 @@ def main():
     ap.add_argument("--flood-mb", type=int, default=50)
     ap.add_argument("--took", type=int, default=0)
     ap.add_argument("--commit", default="?")
+    ap.add_argument("--date", default="", help="when the measurements were taken (default: now)")
+    ap.add_argument("--loadavg", default="", help="load average at their end (default: now)")
     a = ap.parse_args()
     v = load(a.raw)
 
@@ -132,21 +134,24 @@ def main():
         lambda m: m <= 1500)
     row("4 Stop latency", f"Stop click → saved status, {rs} s recording (ms)", "stop_latency_long_ms", "ms", "≤ 1500",
         lambda m: m <= 1500)
+    row("4 Stop latency", f"… of it until FFmpeg exited, {ss} s recording (ms)", "stop_ffmpeg_exit_short_ms", "ms")
+    row("4 Stop latency", f"… of it until FFmpeg exited, {rs} s recording (ms)", "stop_ffmpeg_exit_long_ms", "ms")
     row("5 Output flood", f"Largest gap between two status updates ({a.flood_mb} MB of log, ms)",
         "flood_max_tick_gap_ms", "ms")
     row("5 Output flood", "Stall: largest gap − usual gap (ms)", "flood_stall_ms", "ms", "< 100", lambda m: m < 100)
     row("5 Output flood", "Longest _NET_WM_PING round trip (event loop, ms)", "flood_ping_max_ms", "ms", "< 100",
         lambda m: m < 100)
     row("5 Output flood", "Peak resident memory (VmHWM, MB)", "flood_hwm_kb", "MB", "< 150", lambda m: m < 150 * 1024)
-    row("6 Pipeline", f"30 fps, {rs} s: frames in the MP4", "frames_30_in_mp4", "")
-    row("6 Pipeline", "30 fps: frame rate × capture time", "frames_30_expected", "")
-    row("6 Pipeline", "30 fps: frames FFmpeg repeated (capture late)", "frames_30_dup", "")
-    row("6 Pipeline", "30 fps: dropped (missing + repeated, %)", "frames_30_dropped_pct", "%", "< 1",
-        lambda m: m < 1)
-    row("6 Pipeline", f"60 fps, {p60} s: frames in the MP4", "frames_60_in_mp4", "")
-    row("6 Pipeline", "60 fps: frame rate × capture time", "frames_60_expected", "")
-    row("6 Pipeline", "60 fps: frames FFmpeg repeated (capture late)", "frames_60_dup", "")
-    row("6 Pipeline", "60 fps: dropped (missing + repeated, %)", "frames_60_dropped_pct", "%")
+    for fps, secs, target in ((30, rs, True), (30, ss, False), (60, p60, False)):
+        key = f"frames_{fps}_{secs}s"
+        row("6 Pipeline", f"{fps} fps, {secs} s: frames in the MP4", f"{key}_in_mp4", "")
+        row("6 Pipeline", f"{fps} fps, {secs} s: frame rate × capture time", f"{key}_expected", "")
+        row("6 Pipeline", f"{fps} fps, {secs} s: frames FFmpeg repeated (capture late)", f"{key}_dup", "")
+        if target:
+            row("6 Pipeline", f"{fps} fps, {secs} s: dropped (missing + repeated, %)", f"{key}_dropped_pct", "%",
+                "< 1", lambda m: m < 1)
+        else:
+            row("6 Pipeline", f"{fps} fps, {secs} s: dropped (missing + repeated, %)", f"{key}_dropped_pct", "%")
     row("7 Peers", "SimpleScreenRecorder start-up (ms)", "startup_ssr_ms", "ms")
     row("7 Peers", "SimpleScreenRecorder idle resident (MB)", "idle_rss_ssr_kb", "MB")
     row("7 Peers", "SimpleScreenRecorder idle PSS (MB)", "idle_pss_ssr_kb", "MB")
@@ -171,12 +176,12 @@ def main():
     table = "\n".join(lines)
 
     cpu, cores, mem_gb = machine()
-    now = datetime.datetime.now().strftime("%Y-%m-%d %H:%M")
+    now = a.date or datetime.datetime.now().strftime("%Y-%m-%d %H:%M")
     qt = sh("dpkg-query -W -f='${Version}' qt6-base-dev")
     ffmpeg = sh("ffmpeg -version | head -1").replace("ffmpeg version ", "").split(" Copyright")[0]
     ssr = sh("dpkg-query -W -f='${Version}' simplescreenrecorder")
     voko = sh("dpkg-query -W -f='${Version}' vokoscreen-ng")
-    loadavg = sh("cat /proc/loadavg")
+    loadavg = a.loadavg or sh("cat /proc/loadavg")
     head = [
         "# Benchmark results",
         "",

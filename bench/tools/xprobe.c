@@ -302,6 +302,7 @@ static int cmd_find_color(int argc, char **argv)
 }
 
 static double release_real; /* the release on the realtime clock, to compare with FFmpeg's times */
+static double release_mono; /* and on the monotonic clock, to compare with the FFmpeg shim's log */
 
 static double click(Window w, int x, int y)
 {
@@ -316,7 +317,8 @@ static double click(Window w, int x, int y)
     struct timespec ts;
     clock_gettime(CLOCK_REALTIME, &ts);
     release_real = ts.tv_sec + ts.tv_nsec / 1e9;
-    return now_ms();
+    release_mono = now_ms();
+    return release_mono;
 }
 
 static int cmd_click(int argc, char **argv)
@@ -370,7 +372,7 @@ static int cmd_watch(int argc, char **argv, int with_click)
     double t0 = with_click ? click(w, atoi(argv[1]), atoi(argv[2])) : now_ms();
     double latency = -1;
     int ok = watch_region(w, x, y, width, height, rgb, want_present, t0, timeout_s * 1000, &latency);
-    printf("latency_ms=%.1f release_real=%.6f\n", ok ? latency : -1.0, release_real);
+    printf("latency_ms=%.1f release_real=%.6f release_mono=%.3f\n", ok ? latency : -1.0, release_real, release_mono);
     return ok ? 0 : 1;
 }
 
