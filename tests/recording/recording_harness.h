@@ -28,6 +28,14 @@
 
 namespace recording_test {
 
+// Two devices as the DirectShow listing of the stand-in names them.
+inline orvimet::AudioDevice mic() {
+    return {QStringLiteral("Microphone (USB Audio)"), QStringLiteral("@device_cm_{mic}")};
+}
+inline orvimet::AudioDevice mix() {
+    return {QStringLiteral("Stereo Mix (HD Audio)")};
+}
+
 inline QString standin() {
     return QStringLiteral(ORVIMET_FFMPEG_STANDIN);
 }

@@ -62,12 +62,6 @@ Probe probe(const QString &file) {
     return out;
 }
 
-AudioDevice mic() {
-    return {QStringLiteral("Microphone (USB Audio)"), QStringLiteral("@device_cm_{mic}")};
-}
-AudioDevice mix() {
-    return {QStringLiteral("Stereo Mix (HD Audio)")};
-}
 
 } // namespace
 

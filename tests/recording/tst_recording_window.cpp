@@ -25,12 +25,6 @@ const QString FAILED_HEAD =
     QStringLiteral("Nahrávanie zlyhalo. Posledné riadky výstupu FFmpeg:\n\n");
 const QString RED = QStringLiteral("color: #C62828;");
 
-AudioDevice mic() {
-    return {QStringLiteral("Microphone (USB Audio)"), QStringLiteral("@device_cm_{mic}")};
-}
-AudioDevice mix() {
-    return {QStringLiteral("Stereo Mix (HD Audio)")};
-}
 
 } // namespace
 
