@@ -2,7 +2,7 @@
 # Set up, build and start Orvimet Screen Recorder.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-"$here/tools/setup.sh" "$here/build-release" Release
+"$here/tools/setup.sh" "$here/build-release" Release -DORVIMET_BUILD_TESTS=OFF
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     cat >&2 <<MSG
