@@ -84,7 +84,9 @@ cp "$ORVIMET_REPO_ROOT/cmake/mingw-w64-posix.cmake" "$ORVIMET_QT_MINGW/mingw-w64
 # source drops the wintab.h they need), dynamic GL (with OpenGL off the
 # windows plugin of 6.4.2 does not compile with it), and the Direct2D platform
 # plugin and FreeType (the windows plugin's own font engines serve), which
-# saves a seventh of the build.
+# saves a seventh of the build. Without Direct2D, Qt 6.4.2's Gui leaves out the
+# DirectWrite 3 font database that the windows plugin would still link to, so
+# that goes too (the plugin's default font database serves).
 winlog "configuring Qt for Windows"
 cmake -G Ninja -S "$src" -B "$work/build" \
     -DCMAKE_TOOLCHAIN_FILE="$ORVIMET_QT_MINGW/mingw-w64-posix.cmake" \
@@ -98,7 +100,7 @@ cmake -G Ninja -S "$src" -B "$work/build" \
     -DFEATURE_dbus=OFF -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF \
     -DFEATURE_opengl=OFF -DFEATURE_vulkan=OFF \
     -DFEATURE_tabletevent=OFF -DFEATURE_dynamicgl=OFF \
-    -DFEATURE_direct2d=OFF -DFEATURE_freetype=OFF \
+    -DFEATURE_direct2d=OFF -DFEATURE_directwrite3=OFF -DFEATURE_freetype=OFF \
     -DFEATURE_gui=ON -DFEATURE_widgets=ON -DFEATURE_testlib=ON \
     -DFEATURE_style_windowsvista=ON >&2
 configured=$(date +%s)
