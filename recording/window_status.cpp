@@ -15,7 +15,10 @@ void RecorderWindow::_update_status() {
     const QString text = orvimet::tr(QStringLiteral("● Nahráva sa")) + QStringLiteral("  ") +
                          elapsed_text(seconds) + QStringLiteral("   ") +
                          _fmt_size(output_file_size(output_path));
-    status_label->setStyleSheet(QStringLiteral("color: #C62828; font-weight: 600;"));
+    // Setting a style sheet re-polishes the label; do it once per recording, not on every tick.
+    static const QString live_style = QStringLiteral("color: #C62828; font-weight: 600;");
+    if (status_label->styleSheet() != live_style)
+        status_label->setStyleSheet(live_style);
     status_label->setText(text);
     if (tray)
         tray->setToolTip(APP_NAME + QStringLiteral(" – ") + text);
