@@ -88,6 +88,7 @@ public:
     // ---- FFmpeg detection and audio lists (ffmpeg/window_detection.cpp) ----
     void _detect_ffmpeg();
     void _refresh_audio_devices();
+    void _show_audio_devices(const QList<AudioDevice> &devices);
     void schedule_audio_refresh();
     void _on_devices_changed();
 

@@ -1,6 +1,8 @@
 #include "ffmpeg/probes.h"
 
+#include "ffmpeg/dshow_devices.h"
 #include "ffmpeg/locate.h"
+#include "ffmpeg/side_by_side.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -56,6 +58,18 @@ bool encode_output_ok(const QString &output)
     return true;
 }
 
+bool test_encode_ok(const QString &ffmpeg, const QString &encoder)
+{
+    // An output that FFmpeg never produced (no start, time-out) names no failure: usable.
+    return encode_output_ok(run_ffmpeg_text(
+        ffmpeg,
+        {QStringLiteral("-hide_banner"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+         QStringLiteral("-i"), QStringLiteral("testsrc2=size=640x480:rate=5"),
+         QStringLiteral("-frames:v"), QStringLiteral("3"), QStringLiteral("-c:v"), encoder,
+         QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")},
+        25));
+}
+
 bool encoder_works(const QString &ffmpeg, const QString &encoder)
 {
     if (encoder == QLatin1String("libx264"))
@@ -63,28 +77,14 @@ bool encoder_works(const QString &ffmpeg, const QString &encoder)
     const ProbeKey key{TAG_ENCODER, ffmpeg, encoder};
     if (const auto hit = _probe_cache.find(key); hit != _probe_cache.end())
         return std::get<bool>(hit->second);
-    // An output that FFmpeg never produced (no start, time-out) names no failure: usable.
-    const QString output = run_ffmpeg_text(
-        ffmpeg,
-        {QStringLiteral("-hide_banner"), QStringLiteral("-f"), QStringLiteral("lavfi"),
-         QStringLiteral("-i"), QStringLiteral("testsrc2=size=640x480:rate=5"),
-         QStringLiteral("-frames:v"), QStringLiteral("3"), QStringLiteral("-c:v"), encoder,
-         QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")},
-        25);
-    const bool ok = encode_output_ok(output);
+    const bool ok = test_encode_ok(ffmpeg, encoder);
     _probe_cache[key] = ok;
     return ok;
 }
 
-QList<DxgiOutput> probe_dxgi_outputs_with(const ProbeRunner &run, const QString &ffmpeg,
-                                          int max_outputs, bool windows)
+QList<DxgiOutput> scan_dxgi_outputs(const ProbeRunner &run, const QString &ffmpeg,
+                                    int max_outputs)
 {
-    if (!windows)
-        return {};
-    const ProbeKey key{TAG_DXGI, ffmpeg, QString()};
-    if (const auto hit = _probe_cache.find(key); hit != _probe_cache.end())
-        return std::get<QList<DxgiOutput>>(hit->second);
-
     static const QRegularExpression opened(
         QStringLiteral("Opened dxgi output \\d+ with dimensions (\\d+)x(\\d+)"));
     QList<DxgiOutput> outputs;
@@ -103,6 +103,18 @@ QList<DxgiOutput> probe_dxgi_outputs_with(const ProbeRunner &run, const QString 
             break;
         outputs << DxgiOutput{index, match.captured(1).toInt(), match.captured(2).toInt()};
     }
+    return outputs;
+}
+
+QList<DxgiOutput> probe_dxgi_outputs_with(const ProbeRunner &run, const QString &ffmpeg,
+                                          int max_outputs, bool windows)
+{
+    if (!windows)
+        return {};
+    const ProbeKey key{TAG_DXGI, ffmpeg, QString()};
+    if (const auto hit = _probe_cache.find(key); hit != _probe_cache.end())
+        return std::get<QList<DxgiOutput>>(hit->second);
+    const QList<DxgiOutput> outputs = scan_dxgi_outputs(run, ffmpeg, max_outputs);
     _probe_cache[key] = outputs;
     return outputs;
 }
@@ -110,6 +122,46 @@ QList<DxgiOutput> probe_dxgi_outputs_with(const ProbeRunner &run, const QString 
 QList<DxgiOutput> probe_dxgi_outputs(const QString &ffmpeg, int max_outputs)
 {
     return probe_dxgi_outputs_with(run_ffmpeg_text, ffmpeg, max_outputs, IS_WINDOWS);
+}
+
+DetectionProbes run_detection_probes(const QString &ffmpeg, bool windows)
+{
+    // The cache is read and written here, on the calling thread; the jobs only run FFmpeg.
+    const ProbeKey dxgi_key{TAG_DXGI, ffmpeg, QString()};
+    const bool scan_dxgi = windows && !_probe_cache.contains(dxgi_key);
+    QList<DxgiOutput> scanned;
+    DetectionProbes answers;
+    QStringList tested;
+    std::vector<char> tested_ok;
+
+    const auto encoders_job = [&] {
+        answers.encoders = list_video_encoders(ffmpeg);
+        // The test encodes need the list, so they start as soon as it is there, side by side
+        // with whatever else still runs.
+        for (const EncoderLabel &entry : answers.encoders) {
+            if (entry.name != QLatin1String("libx264") &&
+                !_probe_cache.contains(ProbeKey{TAG_ENCODER, ffmpeg, entry.name}))
+                tested << entry.name;
+        }
+        tested_ok.assign(tested.size(), 0);
+        std::vector<std::function<void()>> encodes;
+        for (qsizetype i = 0; i < tested.size(); ++i)
+            encodes.push_back([&, i] { tested_ok[i] = test_encode_ok(ffmpeg, tested[i]); });
+        run_side_by_side(encodes);
+    };
+    std::vector<std::function<void()>> jobs{
+        encoders_job, [&] { answers.audio_devices = list_dshow_audio_devices(ffmpeg); }};
+    if (scan_dxgi)
+        jobs.push_back([&] { scanned = scan_dxgi_outputs(run_ffmpeg_text, ffmpeg, 4); });
+    run_side_by_side(jobs);
+
+    for (qsizetype i = 0; i < tested.size(); ++i)
+        _probe_cache[ProbeKey{TAG_ENCODER, ffmpeg, tested[i]}] = bool(tested_ok[i]);
+    if (scan_dxgi)
+        _probe_cache[dxgi_key] = scanned;
+    answers.dxgi_outputs = windows ? std::get<QList<DxgiOutput>>(_probe_cache[dxgi_key])
+                                   : QList<DxgiOutput>();
+    return answers;
 }
 
 void clear_probe_cache()

@@ -21,16 +21,32 @@ bool encoder_works(const QString &ffmpeg, const QString &encoder);
 QList<DxgiOutput> probe_dxgi_outputs(const QString &ffmpeg, int max_outputs = 4);
 void clear_probe_cache();
 
+// Everything a detection asks FFmpeg, with the FFmpeg runs side by side: the encoder list,
+// the test encode of each listed hardware encoder, the audio device listing and the Desktop
+// Duplication outputs (on Windows). Answers go to the cache exactly as the single probes
+// would put them there, so encoder_works and probe_dxgi_outputs answer from it afterwards.
+struct DetectionProbes {
+    QList<DxgiOutput> dxgi_outputs;
+    QList<EncoderLabel> encoders;
+    QList<AudioDevice> audio_devices;
+};
+DetectionProbes run_detection_probes(const QString &ffmpeg, bool windows = IS_WINDOWS);
+
 // ---- the parts behind the probes, open to the tests ----
 
 // Every encoder name the "-encoders" listing shows on a video line.
 QStringList video_encoder_names(const QString &listing);
 // Whether a test encode's output shows none of the failure phrases.
 bool encode_output_ok(const QString &output);
+// One test encode, uncached.
+bool test_encode_ok(const QString &ffmpeg, const QString &encoder);
 
 // How a probe runs FFmpeg: run_ffmpeg_text in the program, anything alike in a test.
 using ProbeRunner =
     std::function<QString(const QString &ffmpeg, const QStringList &args, double timeout_s)>;
+// The outputs ddagrab opens, counted from 0 up to the first that fails; uncached.
+QList<DxgiOutput> scan_dxgi_outputs(const ProbeRunner &run, const QString &ffmpeg,
+                                    int max_outputs);
 QList<DxgiOutput> probe_dxgi_outputs_with(const ProbeRunner &run, const QString &ffmpeg,
                                           int max_outputs, bool windows);
 

@@ -82,7 +82,9 @@ void RecorderWindow::_detect_ffmpeg()
     status_label->setStyleSheet(QString());
     status_label->setText(orvimet::tr(QStringLiteral("Pripravené.")));
 
-    dxgi_outputs = probe_dxgi_outputs(found);
+    // All of FFmpeg's answers first, asked side by side; the window then takes them in order.
+    const DetectionProbes answers = run_detection_probes(found);
+    dxgi_outputs = answers.dxgi_outputs;
     if (!dxgi_outputs.isEmpty()) {
         _append_log(orvimet::tr(QStringLiteral("Rýchle zachytávanie je dostupné, výstupov: ")) +
                     QString::number(dxgi_outputs.size()));
@@ -91,7 +93,8 @@ void RecorderWindow::_detect_ffmpeg()
     const QString wanted = stored_string(settings->value(QStringLiteral("encoder")))
                                .value_or(QStringLiteral("libx264"));
     encoder_combo->clear();
-    for (const EncoderLabel &entry : list_video_encoders(found)) {
+    for (const EncoderLabel &entry : answers.encoders) {
+        // Answered from the cache the probes above filled.
         if (!encoder_works(found, entry.name)) {
             _append_log(orvimet::tr(QStringLiteral("Kodér nie je použiteľný, vynechávam: ")) +
                         entry.label);
@@ -104,16 +107,21 @@ void RecorderWindow::_detect_ffmpeg()
     const int index = encoder_combo->findData(wanted);
     encoder_combo->setCurrentIndex(index >= 0 ? index : 0);
 
-    _refresh_audio_devices();
+    _show_audio_devices(answers.audio_devices);
 }
 
 void RecorderWindow::_refresh_audio_devices()
 {
+    _show_audio_devices(ffmpeg_path.isEmpty() ? QList<AudioDevice>()
+                                              : list_dshow_audio_devices(ffmpeg_path));
+}
+
+void RecorderWindow::_show_audio_devices(const QList<AudioDevice> &devices)
+{
     const QString wanted1 = wanted_device(audio_combo, *settings, QStringLiteral("audio_device"));
     const QString wanted2 = wanted_device(audio2_combo, *settings, QStringLiteral("audio_device2"));
 
-    audio_devices =
-        ffmpeg_path.isEmpty() ? QList<AudioDevice>() : list_dshow_audio_devices(ffmpeg_path);
+    audio_devices = devices;
 
     fill_devices(audio_combo, audio_devices, wanted1);
     fill_devices(audio2_combo, audio_devices, wanted2);

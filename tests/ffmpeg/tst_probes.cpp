@@ -1,4 +1,5 @@
 // Capability probes: encoder list, test encodes, Desktop Duplication outputs, and their cache.
+#include "ffmpeg/dshow_devices.h"
 #include "ffmpeg/locate.h"
 #include "ffmpeg/probes.h"
 #include "standin.h"
@@ -33,6 +34,9 @@ private slots:
     void dxgi_empty_answer_is_cached();
     void dxgi_match_ignores_the_output_number();
     void dxgi_nothing_off_windows();
+    void detection_probes_answer_like_single_probes();
+    void detection_probes_run_side_by_side_data();
+    void detection_probes_run_side_by_side();
 
 private:
     QTemporaryDir dir;
@@ -306,6 +310,95 @@ void TestProbes::dxgi_nothing_off_windows()
 #endif
     QCOMPARE(runs(), 0);
     QVERIFY(_probe_cache.empty());
+}
+
+
+namespace {
+
+QStringList device_names(const QList<AudioDevice> &devices)
+{
+    QStringList names;
+    for (const AudioDevice &device : devices)
+        names << device.name;
+    return names;
+}
+
+void set_windows_machine()
+{
+    standin_test::set("STANDIN_DXGI", "2560x1440,1920x1080");
+    standin_test::set("STANDIN_DSHOW", "new");
+    // amf is run with libx264 and works; nvenc and qsv get Debian's real failing test encodes.
+    standin_test::set("STANDIN_ENCODERS", "h264_amf");
+}
+
+} // namespace
+
+void TestProbes::detection_probes_answer_like_single_probes()
+{
+    set_windows_machine();
+    const QString ffmpeg = ORVIMET_FFMPEG_STANDIN;
+    const QList<DxgiOutput> dxgi = probe_dxgi_outputs_with(run_ffmpeg_text, ffmpeg, 4, true);
+    const QList<EncoderLabel> encoders = list_video_encoders(ffmpeg);
+    QStringList usable;
+    for (const EncoderLabel &entry : encoders) {
+        if (encoder_works(ffmpeg, entry.name))
+            usable << entry.name;
+    }
+    const QList<AudioDevice> devices = list_dshow_audio_devices(ffmpeg);
+    QCOMPARE(usable, (QStringList{"libx264", "h264_amf"}));
+    QCOMPARE(dxgi.size(), 2);
+    QCOMPARE(device_names(devices).size(), 2);
+    const auto cache_of_single_probes = _probe_cache;
+
+    clear_probe_cache();
+    const DetectionProbes answers = run_detection_probes(ffmpeg, true);
+    QCOMPARE(answers.dxgi_outputs, dxgi);
+    QCOMPARE(names_of(answers.encoders), names_of(encoders));
+    QCOMPARE(device_names(answers.audio_devices), device_names(devices));
+    QCOMPARE(answers.audio_devices.value(0).alt_name, devices.value(0).alt_name);
+    QVERIFY(_probe_cache == cache_of_single_probes);
+
+    // Again: the test encodes and the outputs come from the cache; only the lists run.
+    const int before = runs();
+    QCOMPARE(run_detection_probes(ffmpeg, true).dxgi_outputs, dxgi);
+    QCOMPARE(runs(), before + 2);
+    QVERIFY(_probe_cache == cache_of_single_probes);
+
+    // Off Windows no Desktop Duplication probe runs at all.
+    clear_probe_cache();
+    QVERIFY(run_detection_probes(ffmpeg, false).dxgi_outputs.isEmpty());
+    for (const QJsonObject &run : standin_test::runs(log).mid(before + 2))
+        QVERIFY(!standin_test::args_of(run).join(' ').contains("ddagrab"));
+}
+
+void TestProbes::detection_probes_run_side_by_side_data()
+{
+    QTest::addColumn<QByteArray>("match");
+    QTest::addColumn<int>("together");
+    QTest::newRow("list, devices, outputs") << QByteArray("-encoders|-list_devices|output_idx=0")
+                                            << 3;
+    QTest::newRow("test encodes") << QByteArray("testsrc2") << 3;
+}
+
+void TestProbes::detection_probes_run_side_by_side()
+{
+    QFETCH(QByteArray, match);
+    QFETCH(int, together);
+    // Each matching run waits for the others; run one after another, they would fail instead.
+    set_windows_machine();
+    standin_test::set("STANDIN_ENCODERS", "h264_nvenc,h264_amf,h264_qsv");
+    standin_test::set("STANDIN_MODE_MATCH", match);
+    standin_test::set("STANDIN_MODE", "meet:" + QFile::encodeName(dir.filePath(
+                                                    "meet-" + QString::number(together) +
+                                                    QString::fromLatin1(match).left(5))) +
+                                          ":" + QByteArray::number(together));
+    const DetectionProbes answers = run_detection_probes(ORVIMET_FFMPEG_STANDIN, true);
+    const QStringList names = names_of(answers.encoders);
+    QCOMPARE(names, (QStringList{"libx264", "h264_nvenc", "h264_amf", "h264_qsv"}));
+    for (const QString &name : names)
+        QVERIFY2(encoder_works(ORVIMET_FFMPEG_STANDIN, name), qPrintable(name));
+    QCOMPARE(answers.dxgi_outputs.size(), 2);
+    QCOMPARE(answers.audio_devices.size(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestProbes)

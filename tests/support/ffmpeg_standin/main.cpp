@@ -226,6 +226,30 @@ void flood(const QString &spec)
     }
 }
 
+// "meet:<dir>:<n>": this run waits until n runs have arrived in <dir>, so it proves that they
+// all run at the same time. Alone after 10 s (less than any probe waits), it fails the way a
+// broken FFmpeg does.
+void meet(const QString &mode)
+{
+    const QString dir = mode.section(QLatin1Char(':'), 1, -2);
+    const int wanted = mode.section(QLatin1Char(':'), -1).toInt();
+    QDir().mkpath(dir);
+    QFile mark(QDir(dir).filePath(QString::number(QCoreApplication::applicationPid())));
+    mark.open(QIODevice::WriteOnly);
+    mark.close();
+    qsizetype arrived = 0;
+    for (int waited = 0; waited < 10000; waited += 10) {
+        arrived = QDir(dir).entryList(QDir::Files).size();
+        if (arrived >= wanted)
+            return;
+        sleep_ms(10);
+    }
+    say(QStringLiteral("ffmpeg-standin: met %1 of %2 runs\nConversion failed!\n")
+            .arg(arrived)
+            .arg(wanted));
+    std::exit(1);
+}
+
 // Fault modes that end the run here; the others only add output before the normal answer.
 void apply_mode(const QString &mode, int delay_ms)
 {
@@ -253,6 +277,8 @@ void apply_mode(const QString &mode, int delay_ms)
         say(QStringLiteral("ffmpeg-standin: exiting with code %1\n").arg(parts.value(1)));
         std::exit(parts.value(1).toInt());
     }
+    if (mode.startsWith(QLatin1String("meet:")))
+        meet(mode);
     if (mode == QLatin1String("garbage"))
         write_to(stderr, QByteArray("garbage \xff\xfe \xc3\x28 \xe2\x82 \xed\xa0\x80 end\n"));
     if (mode.startsWith(QLatin1String("flood:")))
@@ -268,11 +294,18 @@ int main(int argc, char *argv[])
     QStringList args = app.arguments().mid(1);
     const Machine machine = machine_from_env();
 
-    // STANDIN_MODE_MATCH limits the fault mode to runs with an argument containing that text.
+    // STANDIN_MODE_MATCH limits the fault mode to runs with an argument containing that text
+    // (or one of several, separated by "|").
     QString mode = env("STANDIN_MODE");
     const QString match = env("STANDIN_MODE_MATCH");
-    if (!match.isEmpty() && !args.join(QLatin1Char('\n')).contains(match))
-        mode.clear();
+    if (!match.isEmpty()) {
+        const QString joined = args.join(QLatin1Char('\n'));
+        bool matched = false;
+        for (const QString &text : match.split(QLatin1Char('|'), Qt::SkipEmptyParts))
+            matched = matched || joined.contains(text);
+        if (!matched)
+            mode.clear();
+    }
 
     if (is_dshow_listing(args) && qEnvironmentVariableIsSet("STANDIN_DSHOW")) {
         log_invocation(args, nullptr);
