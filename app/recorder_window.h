@@ -54,6 +54,9 @@ public:
     void _browse_output();
     void _open_output_folder();
     void _append_log(const QString &text);
+    void _clear_log();
+    // The log's paragraphs joined by line breaks; the view shows the same while it is visible.
+    QString _log_text() const;
     void _set_recording_ui(bool recording);
 
     // ---- tray (app/window_tray.cpp) ----
@@ -151,6 +154,10 @@ public:
     QCheckBox *log_check = nullptr;
     QComboBox *language_combo = nullptr;
     QPlainTextEdit *log = nullptr;
+    // The log itself: its last 2000 paragraphs, oldest first. The view above is filled from it
+    // only while it is shown, because a hidden QPlainTextEdit dropping its oldest blocks on every
+    // append of a chatty FFmpeg would cost more than the whole rest of the recording.
+    QStringList _log_lines;
 
     // ---- tray ----
     QSystemTrayIcon *tray = nullptr;

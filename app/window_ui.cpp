@@ -3,6 +3,7 @@
 #include "app/icons.h"
 #include "app/monitor_entries.h"
 #include "app/texts.h"
+#include "app/wrapped_label.h"
 #include "recording/outcome.h"
 
 #include <QAction>
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QUrl>
@@ -145,7 +147,7 @@ void RecorderWindow::_build_ui() {
     audio_box->addLayout(audio2_row);
     connect(audio2_check, &QCheckBox::toggled, audio2_combo, &QWidget::setEnabled);
 
-    audio_hint = new QLabel(
+    audio_hint = new WrappedLabel(
         t("Zvuk systému („čo počujem“) sa nahrá cez zariadenie <b>Stereo Mix</b> (zapni ho v "
           "Nastavenia › Zvuk › Nahrávanie) alebo cez virtuálny kábel (VB-Cable). Mikrofón + "
           "systém zmiešaš zapnutím druhého zariadenia. Bluetooth slúchadlá s mikrofónom sa po "
@@ -223,8 +225,13 @@ void RecorderWindow::_sync_mode_widgets() {
 }
 
 void RecorderWindow::_toggle_log(bool on) {
+    if (on) {
+        log->setPlainText(_log_text());
+        log->moveCursor(QTextCursor::End);
+    }
     log->setVisible(on);
     if (!on) {
+        log->clear();
         adjustSize();
         return;
     }
@@ -277,8 +284,26 @@ void RecorderWindow::_append_log(const QString &text) {
     while (end > 0 && clean.at(end - 1).isSpace())
         --end;
     clean.truncate(end);
-    if (!clean.isEmpty())
+    if (clean.isEmpty())
+        return;
+    // The same paragraphs the view makes of it: a line feed or paragraph separator starts one.
+    clean.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    for (QString &line : clean.split(QLatin1Char('\n')))
+        _log_lines.append(std::move(line));
+    if (_log_lines.size() > LOG_MAX_BLOCKS)
+        _log_lines.remove(0, _log_lines.size() - LOG_MAX_BLOCKS);
+    // Shown means switched on, even while the window itself sits in the tray.
+    if (!log->isHidden())
         log->appendPlainText(clean);
+}
+
+void RecorderWindow::_clear_log() {
+    _log_lines.clear();
+    log->clear();
+}
+
+QString RecorderWindow::_log_text() const {
+    return _log_lines.join(QLatin1Char('\n'));
 }
 
 void RecorderWindow::_set_recording_ui(bool recording) {

@@ -13,7 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QPointer>
 #include <QRadioButton>
 #include <QTimer>
@@ -161,7 +160,7 @@ void RecorderWindow::start_recording() {
     }
 
     _save_settings();
-    log->clear();
+    _clear_log();
     _append_log(QStringLiteral("$ ") + windows_command_line(ffmpeg_path, args));
 
     process = new_recording_process(this);

@@ -9,7 +9,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QPointer>
 #include <QTimer>
 
@@ -149,7 +148,7 @@ void RecorderWindow::_on_process_finished(int exit_code, QProcess::ExitStatus /*
     status_label->setStyleSheet(QStringLiteral("color: #C62828;"));
     status_label->setText(orvimet::tr(QStringLiteral("FFmpeg skončil s chybou (kód {code})."))
                               .replace(QStringLiteral("{code}"), QString::number(exit_code)));
-    const QString tail = last_lines(log->toPlainText(), 12);
+    const QString tail = last_lines(_log_text(), 12);
     log_check->setChecked(true);
     // Modal: a new recording may start from the tray or the hotkey while this is open; nothing
     // below this line touches the recording state.

@@ -438,7 +438,9 @@ private slots:
             << QStringList{"first", " \r\n\t\r ", "", "second"} << "first\nsecond" << 2;
         QTest::newRow("every call a new paragraph")
             << QStringList{"fra", "me=2"} << "fra\nme=2" << 2;
-        QTest::newRow("nothing at all") << QStringList{"\n"} << "" << 1;
+        QTest::newRow("nothing at all") << QStringList{"\n"} << "" << 0;
+        QTest::newRow("paragraph separator")
+            << QStringList{QStringLiteral("a\u2029b")} << "a\nb" << 2;
     }
 
     void appendLog() {
@@ -448,21 +450,39 @@ private slots:
         auto w = make_window();
         for (const QString &piece : pieces)
             w->_append_log(piece);
+        QCOMPARE(w->_log_text(), expected);
+        QCOMPARE(int(w->_log_lines.size()), blocks);
+        // Switched on, the view shows the same paragraphs.
+        w->log_check->setChecked(true);
         QCOMPARE(w->log->toPlainText(), expected);
-        QCOMPARE(w->log->blockCount(), blocks);
+        QCOMPARE(w->log->blockCount(), qMax(blocks, 1));
     }
 
     void logKeepsTheLast2000Paragraphs() {
         auto w = make_window();
         for (int i = 0; i < 2500; ++i)
             w->_append_log(QStringLiteral("line %1").arg(i));
+        QCOMPARE(int(w->_log_lines.size()), 2000);
+        QCOMPARE(w->_log_lines.first(), QStringLiteral("line 500"));
+        QCOMPARE(w->_log_lines.last(), QStringLiteral("line 2499"));
+        // Hidden, the view holds nothing; switched on, it shows the kept paragraphs.
+        QCOMPARE(w->log->toPlainText(), QString());
+        w->log_check->setChecked(true);
         QCOMPARE(w->log->blockCount(), 2000);
         QCOMPARE(w->log->document()->firstBlock().text(), QStringLiteral("line 500"));
-        QCOMPARE(w->log->document()->lastBlock().text(), QStringLiteral("line 2499"));
-        // One call with many lines counts its lines as paragraphs too.
+        // One call with many lines counts its lines as paragraphs too, in the list and the view.
         w->_append_log(QStringLiteral("x\n").repeated(2100) + QStringLiteral("end"));
+        QCOMPARE(int(w->_log_lines.size()), 2000);
+        QCOMPARE(w->_log_lines.last(), QStringLiteral("end"));
         QCOMPARE(w->log->blockCount(), 2000);
         QCOMPARE(w->log->document()->lastBlock().text(), QStringLiteral("end"));
+        QCOMPARE(w->log->toPlainText(), w->_log_text());
+        // Switched off and on again, nothing is lost.
+        w->log_check->setChecked(false);
+        w->_append_log(QStringLiteral("while hidden"));
+        w->log_check->setChecked(true);
+        QCOMPARE(w->log->document()->lastBlock().text(), QStringLiteral("while hidden"));
+        QCOMPARE(w->log->toPlainText(), w->_log_text());
     }
 
     void logSwitch() {

@@ -96,7 +96,7 @@ QStringList item_texts(const QComboBox *combo)
 
 QStringList log_lines(const RecorderWindow &w)
 {
-    return w.log->toPlainText().split('\n', Qt::SkipEmptyParts);
+    return w._log_text().split('\n', Qt::SkipEmptyParts);
 }
 
 } // namespace

@@ -92,7 +92,7 @@ private:
         const bool ok = QTest::qWaitFor(
             [this] {
                 return w->process && w->process->state() == QProcess::Running &&
-                       w->log->toPlainText().contains(QStringLiteral("Press [q] to stop"));
+                       w->_log_text().contains(QStringLiteral("Press [q] to stop"));
             },
             30000);
         recorded.start();
@@ -128,7 +128,7 @@ private:
         const QString report =
             QStringLiteral("video %1 s, recorded %2 s").arg(p.video_duration).arg(seconds);
         const auto speeds = QRegularExpression(QStringLiteral("speed=\\s*([0-9.]+)x"))
-                                .globalMatch(w->log->toPlainText());
+                                .globalMatch(w->_log_text());
         double speed = 1.0;
         for (auto it = speeds; it.hasNext();)
             speed = it.next().captured(1).toDouble();
@@ -249,7 +249,7 @@ private slots:
         QVERIFY(run_args(runs[1]).contains(QStringLiteral("gdigrab")));
         QCOMPARE(run_args(runs[0]).last(), w->output_path);
         QCOMPARE(run_args(runs[1]).last(), w->output_path);
-        const QStringList lines = w->log->toPlainText().split(QLatin1Char('\n'));
+        const QStringList lines = w->_log_text().split(QLatin1Char('\n'));
         QCOMPARE(lines.count(QStringLiteral("Rýchle zachytávanie zlyhalo, prepínam na GDI.")), 1);
         QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^\\$ "))).size(), 1);
 
@@ -259,7 +259,7 @@ private slots:
         w->tray->show();
         w->toggle_recording();
         QVERIFY(!w->_retry_args);
-        QVERIFY(w->log->toPlainText().contains(QStringLiteral("gdigrab")));
+        QVERIFY(w->_log_text().contains(QStringLiteral("gdigrab")));
         w->toggle_recording(); // cancelled within the launch delay
         QVERIFY(!w->process);
     }
@@ -278,6 +278,7 @@ private slots:
         QVERIFY(output_file_size(w->output_path) > 0);
         QVERIFY(w->log_check->isChecked());
         QVERIFY(w->log->isVisible());
+        QCOMPARE(w->log->toPlainText(), w->_log_text());
     }
 
     // A recording stopped normally, then one whose FFmpeg ignores "q": the first stop's timer
@@ -307,11 +308,11 @@ private slots:
         QTest::qWait(int(15500 - since_first_stop.elapsed()));
         QVERIFY(second);
         QCOMPARE(w->process, second.data());
-        QVERIFY(!w->log->toPlainText().contains(QStringLiteral("vynútené")));
+        QVERIFY(!w->_log_text().contains(QStringLiteral("vynútené")));
 
         BoxAnswerer answer;
         QVERIFY(wait_idle(20000));
-        const QStringList lines = w->log->toPlainText().split(QLatin1Char('\n'));
+        const QStringList lines = w->_log_text().split(QLatin1Char('\n'));
         QCOMPARE(lines.count(QStringLiteral("FFmpeg neskončil včas – vynútené ukončenie.")), 1);
         QCOMPARE(w->status_label->text(), QStringLiteral("FFmpeg skončil s chybou (kód 9)."));
         QCOMPARE(answer.seen.size(), 1);

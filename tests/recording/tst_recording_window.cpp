@@ -42,7 +42,7 @@ private:
     bool wait_idle(int ms = 20000) {
         return QTest::qWaitFor([this] { return !w->process; }, ms);
     }
-    QStringList log_lines() const { return w->log->toPlainText().split(QLatin1Char('\n')); }
+    QStringList log_lines() const { return w->_log_text().split(QLatin1Char('\n')); }
     void use_fast_capture() {
         w->dxgi_outputs = {DxgiOutput{0, 1920, 1080}};
         qputenv("STANDIN_DXGI", "1920x1080");
@@ -119,7 +119,8 @@ private slots:
             w->out_edit->setText(blocker);
         if (case_name == QLatin1String("below"))
             w->out_edit->setText(blocker + QStringLiteral("/inside"));
-        w->log->setPlainText(QStringLiteral("earlier run"));
+        w->_clear_log();
+        w->_append_log(QStringLiteral("earlier run"));
         w->status_label->setText(QStringLiteral("Pripravené."));
         const QStringList keys_before = Scratch::stored_keys();
 
@@ -136,7 +137,7 @@ private slots:
         // No trace: no process, nothing saved, the log and the look unchanged, nothing on disk.
         QVERIFY(!w->process);
         QCOMPARE(Scratch::stored_keys(), keys_before);
-        QCOMPARE(w->log->toPlainText(), QStringLiteral("earlier run"));
+        QCOMPARE(w->_log_text(), QStringLiteral("earlier run"));
         QCOMPARE(w->status_label->text(), QStringLiteral("Pripravené."));
         QCOMPARE(w->record_btn->text(), QStringLiteral("●  Nahrávať"));
         QVERIFY(!QFile::exists(standin_log));
@@ -278,7 +279,7 @@ private slots:
         const QStringList args = build_ffmpeg_args(
             30, CaptureTarget{CAPTURE_DDA, std::nullopt, 0, IntPair{0, 0}, IntPair{1920, 1080}},
             true, QStringLiteral("libx264"), QStringLiteral("medium"), {}, w->output_path);
-        QCOMPARE(w->log->toPlainText(),
+        QCOMPARE(w->_log_text(),
                  QStringLiteral("$ ") + windows_command_line(standin(), args));
         QVERIFY(w->_retry_args);
         QVERIFY(w->_retry_args->contains(QStringLiteral("gdigrab")));
@@ -348,7 +349,7 @@ private slots:
         QVERIFY(w->log_check->isChecked());
         QCOMPARE(answer.seen.size(), 1);
         QCOMPARE(answer.seen[0].icon, QMessageBox::Critical);
-        QCOMPARE(answer.seen[0].text, FAILED_HEAD + last_lines(w->log->toPlainText(), 12));
+        QCOMPARE(answer.seen[0].text, FAILED_HEAD + last_lines(w->_log_text(), 12));
         QCOMPARE(w->record_btn->text(), QStringLiteral("●  Nahrávať"));
         QCOMPARE(w->tray->toolTip(), APP_NAME);
         QVERIFY(w->radio_full->isEnabled());
@@ -378,7 +379,7 @@ private slots:
                  QStringLiteral("FFmpeg skončil s chybou (kód %1).").arg(code));
         QCOMPARE(answer.seen.size(), 1);
         QVERIFY(!w->_force_gdi);
-        QVERIFY(!w->log->toPlainText().contains(QStringLiteral("prepínam na GDI")));
+        QVERIFY(!w->_log_text().contains(QStringLiteral("prepínam na GDI")));
     }
 
     void invalid_utf8_becomes_replacement_characters() {
@@ -386,7 +387,7 @@ private slots:
         BoxAnswerer answer;
         w->start_recording();
         QVERIFY(wait_idle());
-        const QString text = w->log->toPlainText();
+        const QString text = w->_log_text();
         QVERIFY2(text.contains(QStringLiteral("garbage \uFFFD\uFFFD \uFFFD(")), qPrintable(text));
         QVERIFY(text.contains(QStringLiteral(" end")));
     }
@@ -490,7 +491,7 @@ private slots:
         w->_force_stop(nullptr);
         QProcess other;
         w->_force_stop(&other);
-        QVERIFY(!w->log->toPlainText().contains(QStringLiteral("vynútené")));
+        QVERIFY(!w->_log_text().contains(QStringLiteral("vynútené")));
         QCOMPARE(RecorderWindow::_fmt_size(1310720), QStringLiteral("1.2 MB"));
     }
 };

@@ -229,7 +229,7 @@ private slots:
             QVERIFY(frame->_locked && frame->isVisible());
         // FFmpeg opens the encoder when the first picture reaches it; from then on a stop
         // flushes at least that picture into the file.
-        QTRY_VERIFY_WITH_TIMEOUT(w->log->toPlainText().contains(QLatin1String("[libx264 @")),
+        QTRY_VERIFY_WITH_TIMEOUT(w->_log_text().contains(QLatin1String("[libx264 @")),
                                  60000);
         xdo::screenshot(QStringLiteral("during-recording.png"));
         if (compositing.state() == QProcess::Running) {
@@ -254,7 +254,7 @@ private slots:
         const QJsonObject stream = QJsonDocument::fromJson(probed)["streams"][0].toObject();
         QVERIFY2(!stream.isEmpty(),
                  qPrintable(w->status_label->text() + QLatin1Char('\n') + probed +
-                            probe.readAllStandardError() + w->log->toPlainText()));
+                            probe.readAllStandardError() + w->_log_text()));
         QCOMPARE(stream["width"].toInt(), 640);
         QCOMPARE(stream["height"].toInt(), 480);
 
