@@ -16,8 +16,12 @@
 #include <QStandardPaths>
 #include <QtTest>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
 #include <csignal>
 #include <sys/types.h>
+#endif
 
 using namespace orvimet;
 using namespace recording_test;
@@ -142,6 +146,10 @@ private:
 
 private slots:
     void initTestCase() {
+#ifdef Q_OS_WIN
+        QSKIP("records an X display through the stand-in's x11grab and reads the files with "
+              "Debian's ffprobe; the Windows end-to-end check records through gdigrab instead");
+#endif
         QVERIFY2(!qgetenv("DISPLAY").isEmpty(), "runs on an X display (xvfb-run)");
         QVERIFY(!QStandardPaths::findExecutable(QStringLiteral("ffprobe")).isEmpty());
     }
@@ -270,9 +278,20 @@ private slots:
         QVERIFY(wait_started());
         QVERIFY(QTest::qWaitFor([this] { return output_file_size(w->output_path) > 0; }, 20000));
         BoxAnswerer answer;
+#ifdef Q_OS_WIN
+        // Ended with the status an access violation leaves, as a crashing FFmpeg would.
+        const DWORD crash = 0xC0000005;
+        const HANDLE handle = OpenProcess(PROCESS_TERMINATE, FALSE, DWORD(w->process->processId()));
+        QVERIFY(handle);
+        QVERIFY(TerminateProcess(handle, crash));
+        CloseHandle(handle);
+        const QString code = QString::number(int(crash));
+#else
         ::kill(pid_t(w->process->processId()), SIGSEGV);
+        const QString code = QStringLiteral("11");
+#endif
         QVERIFY(wait_idle());
-        QCOMPARE(w->status_label->text(), QStringLiteral("FFmpeg skončil s chybou (kód 11)."));
+        QCOMPARE(w->status_label->text(), QStringLiteral("FFmpeg skončil s chybou (kód %1).").arg(code));
         QCOMPARE(answer.seen.size(), 1);
         QCOMPARE(answer.seen[0].icon, QMessageBox::Critical);
         QVERIFY(output_file_size(w->output_path) > 0);
@@ -285,6 +304,8 @@ private slots:
     // fires during the second recording and leaves it alone; the second's own timer kills it,
     // and the unfinished MP4 is reported as a failure.
     void forced_stop_and_an_old_timer() {
+        // Answers boxes from the start: one that came early would otherwise wait forever.
+        BoxAnswerer answer;
         w->toggle_recording();
         QVERIFY(wait_started());
         record_for(1000);
@@ -309,8 +330,8 @@ private slots:
         QVERIFY(second);
         QCOMPARE(w->process, second.data());
         QVERIFY(!w->_log_text().contains(QStringLiteral("vynútené")));
+        QCOMPARE(answer.seen.size(), 0);
 
-        BoxAnswerer answer;
         QVERIFY(wait_idle(20000));
         const QStringList lines = w->_log_text().split(QLatin1Char('\n'));
         QCOMPARE(lines.count(QStringLiteral("FFmpeg neskončil včas – vynútené ukončenie.")), 1);

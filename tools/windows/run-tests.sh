@@ -74,17 +74,27 @@ while IFS= read -r line; do
     skip_reason[$name]=$(echo "$reason" | sed 's/^[[:space:]]*//')
 done <"$here/skip-tests.txt"
 
+# ", 12 passed, 3 skipped" from a QtTest report, so a run that skipped everything shows.
+totals_of() {
+    sed -n 's/^Totals: \([0-9]*\) passed, \([0-9]*\) failed, \([0-9]*\) skipped.*/, \1 passed, \3 skipped/p' "$1" | head -n1
+}
+
 run_test_exe() {
     local exe=$1 name log started rc
     name=$(basename "$exe" .exe)
     log=$logs/$name.log
     clear_settings
     started=$(date +%s)
+    # QtTest's own report goes to a file: under Wine its writes to a redirected stdout are lost.
+    rm -f "$log.txt"
     (cd "$(dirname "$exe")" &&
-        timeout -k 10 "${ORVIMET_WIN_TEST_TIMEOUT:-300}" "$wine" "$exe" >"$log" 2>&1)
+        timeout -k 10 "${ORVIMET_WIN_TEST_TIMEOUT:-300}" "$wine" "$exe" \
+            -o "$(winpath "$log.txt"),txt" >"$log" 2>&1)
     rc=$?
+    [ -f "$log.txt" ] && { tr -d '\r' <"$log.txt"; echo '--- output ---'; cat "$log"; } >"$log.all" &&
+        mv "$log.all" "$log" && rm -f "$log.txt"
     if [ $rc -eq 0 ]; then
-        pass "$name ($(($(date +%s) - started)) s)"
+        pass "$name ($(($(date +%s) - started)) s$(totals_of "$log"))"
     else
         fail "$name (exit $rc, $(($(date +%s) - started)) s, log $log)"
         grep -E '^(FAIL!|   Loc:|   Actual|   Expected|QWARN|QFATAL|Totals)' "$log" | head -40 | sed 's/^/    /'
