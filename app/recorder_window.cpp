@@ -1,6 +1,9 @@
 #include "app/recorder_window.h"
 
 #include "app/icons.h"
+#include "app/settings_values.h"
+#include "ffmpeg/locate.h"
+#include "ffmpeg/probes.h"
 #include "platform/monitors.h"
 
 #include <QApplication>
@@ -20,6 +23,12 @@ RecorderWindow::RecorderWindow()
     setMinimumWidth(560);
 
     settings = new QSettings(ORG_NAME, SETTINGS_APP, this);
+    // FFmpeg takes longer to answer than the controls take to build, so its probes start now;
+    // _detect_ffmpeg below takes their answers, and the window still shows only after them.
+    const QString stored_ffmpeg =
+        stored_string(settings->value(QStringLiteral("ffmpeg"))).value_or(QString()).trimmed();
+    if (const QString early = find_ffmpeg(stored_ffmpeg); !early.isEmpty())
+        _early_detection = std::make_unique<DetectionRun>(early);
     monitors = list_monitors();
 
     _build_ui();

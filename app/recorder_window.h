@@ -12,6 +12,7 @@
 #include <QSystemTrayIcon>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class QAction;
@@ -29,6 +30,7 @@ class QTimer;
 
 namespace orvimet {
 
+class DetectionRun;
 class RegionFrame;
 class RegionSelector;
 
@@ -90,6 +92,8 @@ public:
 
     // ---- FFmpeg detection and audio lists (ffmpeg/window_detection.cpp) ----
     void _detect_ffmpeg();
+    // FFmpeg's answers asked for at the very start, taken by the first detection.
+    std::unique_ptr<DetectionRun> _early_detection;
     void _refresh_audio_devices();
     void _show_audio_devices(const QList<AudioDevice> &devices);
     void schedule_audio_refresh();

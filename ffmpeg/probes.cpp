@@ -6,6 +6,7 @@
 
 #include <QRegularExpression>
 #include <QSet>
+#include <QThread>
 
 namespace orvimet {
 
@@ -124,44 +125,87 @@ QList<DxgiOutput> probe_dxgi_outputs(const QString &ffmpeg, int max_outputs)
     return probe_dxgi_outputs_with(run_ffmpeg_text, ffmpeg, max_outputs, IS_WINDOWS);
 }
 
-DetectionProbes run_detection_probes(const QString &ffmpeg, bool windows)
-{
-    // The cache is read and written here, on the calling thread; the jobs only run FFmpeg.
-    const ProbeKey dxgi_key{TAG_DXGI, ffmpeg, QString()};
-    const bool scan_dxgi = windows && !_probe_cache.contains(dxgi_key);
-    QList<DxgiOutput> scanned;
+// What a run found, filled by its worker thread and read only after that thread has ended.
+struct DetectionRun::Work {
+    QString ffmpeg;
+    bool windows = false;
+    bool scan_dxgi = false;
+    QSet<QString> cached_encoders; // encoders whose test answer the cache already holds
     DetectionProbes answers;
     QStringList tested;
     std::vector<char> tested_ok;
 
-    const auto encoders_job = [&] {
-        answers.encoders = list_video_encoders(ffmpeg);
-        // The test encodes need the list, so they start as soon as it is there, side by side
-        // with whatever else still runs.
-        for (const EncoderLabel &entry : answers.encoders) {
-            if (entry.name != QLatin1String("libx264") &&
-                !_probe_cache.contains(ProbeKey{TAG_ENCODER, ffmpeg, entry.name}))
-                tested << entry.name;
-        }
-        tested_ok.assign(tested.size(), 0);
-        std::vector<std::function<void()>> encodes;
-        for (qsizetype i = 0; i < tested.size(); ++i)
-            encodes.push_back([&, i] { tested_ok[i] = test_encode_ok(ffmpeg, tested[i]); });
-        run_side_by_side(encodes);
-    };
-    std::vector<std::function<void()>> jobs{
-        encoders_job, [&] { answers.audio_devices = list_dshow_audio_devices(ffmpeg); }};
-    if (scan_dxgi)
-        jobs.push_back([&] { scanned = scan_dxgi_outputs(run_ffmpeg_text, ffmpeg, 4); });
-    run_side_by_side(jobs);
+    void run()
+    {
+        const auto encoders_job = [this] {
+            answers.encoders = list_video_encoders(ffmpeg);
+            // The test encodes need the list, so they start as soon as it is there, side by
+            // side with whatever else still runs.
+            for (const EncoderLabel &entry : answers.encoders) {
+                if (entry.name != QLatin1String("libx264") &&
+                    !cached_encoders.contains(entry.name))
+                    tested << entry.name;
+            }
+            tested_ok.assign(tested.size(), 0);
+            std::vector<std::function<void()>> encodes;
+            for (qsizetype i = 0; i < tested.size(); ++i)
+                encodes.push_back([this, i] { tested_ok[i] = test_encode_ok(ffmpeg, tested[i]); });
+            run_side_by_side(encodes);
+        };
+        std::vector<std::function<void()>> jobs{
+            encoders_job, [this] { answers.audio_devices = list_dshow_audio_devices(ffmpeg); }};
+        if (scan_dxgi)
+            jobs.push_back(
+                [this] { answers.dxgi_outputs = scan_dxgi_outputs(run_ffmpeg_text, ffmpeg, 4); });
+        run_side_by_side(jobs);
+    }
+};
 
-    for (qsizetype i = 0; i < tested.size(); ++i)
-        _probe_cache[ProbeKey{TAG_ENCODER, ffmpeg, tested[i]}] = bool(tested_ok[i]);
-    if (scan_dxgi)
-        _probe_cache[dxgi_key] = scanned;
-    answers.dxgi_outputs = windows ? std::get<QList<DxgiOutput>>(_probe_cache[dxgi_key])
-                                   : QList<DxgiOutput>();
+DetectionRun::DetectionRun(const QString &ffmpeg, bool windows) : _work(std::make_unique<Work>())
+{
+    // The cache is only read and written on the thread that owns the run; the worker gets
+    // what it needs to know of it up front.
+    _work->ffmpeg = ffmpeg;
+    _work->windows = windows;
+    _work->scan_dxgi = windows && !_probe_cache.contains(ProbeKey{TAG_DXGI, ffmpeg, QString()});
+    for (const auto &[key, answer] : _probe_cache) {
+        if (std::get<0>(key) == TAG_ENCODER && std::get<1>(key) == ffmpeg)
+            _work->cached_encoders.insert(std::get<2>(key));
+    }
+    _thread.reset(QThread::create([work = _work.get()] { work->run(); }));
+    _thread->start();
+}
+
+DetectionRun::~DetectionRun()
+{
+    // FFmpeg runs end by themselves or by their time-outs; nothing is left running.
+    if (_thread)
+        _thread->wait();
+}
+
+const QString &DetectionRun::ffmpeg() const
+{
+    return _work->ffmpeg;
+}
+
+DetectionProbes DetectionRun::finish()
+{
+    _thread->wait();
+    Work &work = *_work;
+    for (qsizetype i = 0; i < work.tested.size(); ++i)
+        _probe_cache[ProbeKey{TAG_ENCODER, work.ffmpeg, work.tested[i]}] = bool(work.tested_ok[i]);
+    const ProbeKey dxgi_key{TAG_DXGI, work.ffmpeg, QString()};
+    if (work.scan_dxgi)
+        _probe_cache[dxgi_key] = work.answers.dxgi_outputs;
+    DetectionProbes answers = work.answers;
+    answers.dxgi_outputs = work.windows ? std::get<QList<DxgiOutput>>(_probe_cache[dxgi_key])
+                                        : QList<DxgiOutput>();
     return answers;
+}
+
+DetectionProbes run_detection_probes(const QString &ffmpeg, bool windows)
+{
+    return DetectionRun(ffmpeg, windows).finish();
 }
 
 void clear_probe_cache()

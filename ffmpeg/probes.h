@@ -3,10 +3,12 @@
 #include "app/records.h"
 
 #include <QList>
+#include <QThread>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <map>
 #include <tuple>
 #include <variant>
@@ -31,6 +33,26 @@ struct DetectionProbes {
     QList<AudioDevice> audio_devices;
 };
 DetectionProbes run_detection_probes(const QString &ffmpeg, bool windows = IS_WINDOWS);
+
+// The same probes started ahead, so they run while the caller does other work (the window
+// builds its controls meanwhile). finish() waits for them and answers as run_detection_probes
+// would; a run dropped unfinished waits for its FFmpeg runs to end. The cache is read when the
+// run starts and written by finish(), both on the owner's thread.
+class DetectionRun {
+public:
+    explicit DetectionRun(const QString &ffmpeg, bool windows = IS_WINDOWS);
+    ~DetectionRun();
+    DetectionRun(const DetectionRun &) = delete;
+    DetectionRun &operator=(const DetectionRun &) = delete;
+
+    const QString &ffmpeg() const;
+    DetectionProbes finish();
+
+private:
+    struct Work;
+    std::unique_ptr<Work> _work;
+    std::unique_ptr<QThread> _thread;
+};
 
 // ---- the parts behind the probes, open to the tests ----
 

@@ -62,6 +62,8 @@ QStringList names_of(const QList<AudioDevice> &devices)
 
 void RecorderWindow::_detect_ffmpeg()
 {
+    // Probes started ahead count only for the FFmpeg found now; any others are let go.
+    const std::unique_ptr<DetectionRun> early = std::move(_early_detection);
     const QString typed = ffmpeg_edit->text().trimmed();
     const QString found = find_ffmpeg(typed);
     if (found.isEmpty()) {
@@ -83,7 +85,8 @@ void RecorderWindow::_detect_ffmpeg()
     status_label->setText(orvimet::tr(QStringLiteral("Pripravené.")));
 
     // All of FFmpeg's answers first, asked side by side; the window then takes them in order.
-    const DetectionProbes answers = run_detection_probes(found);
+    const DetectionProbes answers =
+        early && early->ffmpeg() == found ? early->finish() : run_detection_probes(found);
     dxgi_outputs = answers.dxgi_outputs;
     if (!dxgi_outputs.isEmpty()) {
         _append_log(orvimet::tr(QStringLiteral("Rýchle zachytávanie je dostupné, výstupov: ")) +

@@ -30,6 +30,7 @@ private slots:
     void typed_path_naming_no_file();
     void empty_field_shows_found_path_as_hint();
     void typed_path_is_used();
+    void start_asks_ffmpeg_once();
     void encoder_choice_data();
     void encoder_choice();
     void refresh_keeps_the_selection();
@@ -225,6 +226,28 @@ void TestWindowDetection::typed_path_is_used()
     emit w->ffmpeg_edit->editingFinished();
     QCOMPARE(w->ffmpeg_path, normal_path(exe(dir->filePath("tools/ffmpeg")), IS_WINDOWS));
     QCOMPARE(w->ffmpeg_edit->placeholderText(), hint); // a typed path leaves the hint alone
+}
+
+void TestWindowDetection::start_asks_ffmpeg_once()
+{
+    // The probes the window starts before its controls exist are the ones detection uses.
+    put_standin_on_path();
+    standin_test::set("STANDIN_ENCODERS_ONLY", "libx264,h264_qsv");
+    standin_test::set("STANDIN_ENCODERS", "h264_qsv");
+    set_devices({"Mic"});
+    auto w = make_window();
+    QCOMPARE(item_data(w->encoder_combo), (QStringList{"libx264", "h264_qsv"}));
+    QCOMPARE(item_texts(w->audio_combo), QStringList{"Mic"});
+    QStringList asked;
+    for (const QJsonObject &run : standin_test::runs(runs_log)) {
+        const QStringList args = standin_test::args_of(run);
+        asked << (args.contains("-encoders")        ? "list"
+                  : args.contains("-list_devices") ? "devices"
+                  : args.contains("h264_qsv")      ? "test qsv"
+                                                   : args.join(' '));
+    }
+    asked.sort();
+    QCOMPARE(asked, (QStringList{"devices", "list", "test qsv"}));
 }
 
 void TestWindowDetection::encoder_choice_data()
