@@ -100,12 +100,16 @@ QList<AudioDevice> parse_dshow_audio_devices(const QString &listing)
     return devices;
 }
 
+QStringList dshow_listing_args()
+{
+    return {QStringLiteral("-hide_banner"), QStringLiteral("-list_devices"), QStringLiteral("true"),
+            QStringLiteral("-f"),           QStringLiteral("dshow"),         QStringLiteral("-i"),
+            QStringLiteral("dummy")};
+}
+
 QList<AudioDevice> list_dshow_audio_devices(const QString &ffmpeg)
 {
-    return parse_dshow_audio_devices(run_ffmpeg_text(
-        ffmpeg, {QStringLiteral("-hide_banner"), QStringLiteral("-list_devices"),
-                 QStringLiteral("true"), QStringLiteral("-f"), QStringLiteral("dshow"),
-                 QStringLiteral("-i"), QStringLiteral("dummy")}));
+    return parse_dshow_audio_devices(run_ffmpeg_text(ffmpeg, dshow_listing_args()));
 }
 
 } // namespace orvimet

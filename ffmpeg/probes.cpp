@@ -2,11 +2,10 @@
 
 #include "ffmpeg/dshow_devices.h"
 #include "ffmpeg/locate.h"
-#include "ffmpeg/side_by_side.h"
+#include "ffmpeg/probe_runs.h"
 
 #include <QRegularExpression>
 #include <QSet>
-#include <QThread>
 
 namespace orvimet {
 
@@ -16,6 +15,42 @@ namespace {
 
 const QString TAG_ENCODER = QStringLiteral("enc");
 const QString TAG_DXGI = QStringLiteral("dxgi");
+constexpr double TEST_ENCODE_TIMEOUT_S = 25;
+constexpr double DXGI_TIMEOUT_S = 20;
+constexpr int DXGI_MAX_OUTPUTS = 4;
+
+QStringList encoder_list_args()
+{
+    return {QStringLiteral("-hide_banner"), QStringLiteral("-encoders")};
+}
+
+QStringList test_encode_args(const QString &encoder)
+{
+    return {QStringLiteral("-hide_banner"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+            QStringLiteral("-i"), QStringLiteral("testsrc2=size=640x480:rate=5"),
+            QStringLiteral("-frames:v"), QStringLiteral("3"), QStringLiteral("-c:v"), encoder,
+            QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")};
+}
+
+QStringList dxgi_probe_args(int index)
+{
+    return {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("verbose"),
+            QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+            QStringLiteral("ddagrab=output_idx=%1:framerate=5").arg(index),
+            QStringLiteral("-frames:v"), QStringLiteral("2"), QStringLiteral("-f"),
+            QStringLiteral("null"), QStringLiteral("-")};
+}
+
+// The output a ddagrab probe opened, if it opened one.
+std::optional<DxgiOutput> opened_output(const QString &output, int index)
+{
+    static const QRegularExpression opened(
+        QStringLiteral("Opened dxgi output \\d+ with dimensions (\\d+)x(\\d+)"));
+    const QRegularExpressionMatch match = opened.match(output);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return DxgiOutput{index, match.captured(1).toInt(), match.captured(2).toInt()};
+}
 
 } // namespace
 
@@ -32,8 +67,12 @@ QStringList video_encoder_names(const QString &listing)
 
 QList<EncoderLabel> list_video_encoders(const QString &ffmpeg)
 {
-    const QStringList found = video_encoder_names(
-        run_ffmpeg_text(ffmpeg, {QStringLiteral("-hide_banner"), QStringLiteral("-encoders")}));
+    return known_encoders(run_ffmpeg_text(ffmpeg, encoder_list_args()));
+}
+
+QList<EncoderLabel> known_encoders(const QString &listing)
+{
+    const QStringList found = video_encoder_names(listing);
     const QSet<QString> names(found.begin(), found.end());
     QList<EncoderLabel> result;
     for (const EncoderLabel &entry : ENCODER_LABELS) {
@@ -62,13 +101,8 @@ bool encode_output_ok(const QString &output)
 bool test_encode_ok(const QString &ffmpeg, const QString &encoder)
 {
     // An output that FFmpeg never produced (no start, time-out) names no failure: usable.
-    return encode_output_ok(run_ffmpeg_text(
-        ffmpeg,
-        {QStringLiteral("-hide_banner"), QStringLiteral("-f"), QStringLiteral("lavfi"),
-         QStringLiteral("-i"), QStringLiteral("testsrc2=size=640x480:rate=5"),
-         QStringLiteral("-frames:v"), QStringLiteral("3"), QStringLiteral("-c:v"), encoder,
-         QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")},
-        25));
+    return encode_output_ok(
+        run_ffmpeg_text(ffmpeg, test_encode_args(encoder), TEST_ENCODE_TIMEOUT_S));
 }
 
 bool encoder_works(const QString &ffmpeg, const QString &encoder)
@@ -86,23 +120,13 @@ bool encoder_works(const QString &ffmpeg, const QString &encoder)
 QList<DxgiOutput> scan_dxgi_outputs(const ProbeRunner &run, const QString &ffmpeg,
                                     int max_outputs)
 {
-    static const QRegularExpression opened(
-        QStringLiteral("Opened dxgi output \\d+ with dimensions (\\d+)x(\\d+)"));
     QList<DxgiOutput> outputs;
     for (int index = 0; index < max_outputs; ++index) {
-        const QString output = run(
-            ffmpeg,
-            {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("verbose"),
-             QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-             QStringLiteral("ddagrab=output_idx=%1:framerate=5").arg(index),
-             QStringLiteral("-frames:v"), QStringLiteral("2"), QStringLiteral("-f"),
-             QStringLiteral("null"), QStringLiteral("-")},
-            20);
-        const QRegularExpressionMatch match = opened.match(output);
+        const auto output = opened_output(run(ffmpeg, dxgi_probe_args(index), DXGI_TIMEOUT_S), index);
         // Outputs are numbered without gaps: the first one that does not open ends the search.
-        if (!match.hasMatch())
+        if (!output)
             break;
-        outputs << DxgiOutput{index, match.captured(1).toInt(), match.captured(2).toInt()};
+        outputs << *output;
     }
     return outputs;
 }
@@ -125,63 +149,35 @@ QList<DxgiOutput> probe_dxgi_outputs(const QString &ffmpeg, int max_outputs)
     return probe_dxgi_outputs_with(run_ffmpeg_text, ffmpeg, max_outputs, IS_WINDOWS);
 }
 
-// What a run found, filled by its worker thread and read only after that thread has ended.
 struct DetectionRun::Work {
     QString ffmpeg;
     bool windows = false;
     bool scan_dxgi = false;
     QSet<QString> cached_encoders; // encoders whose test answer the cache already holds
-    DetectionProbes answers;
-    QStringList tested;
-    std::vector<char> tested_ok;
-
-    void run()
-    {
-        const auto encoders_job = [this] {
-            answers.encoders = list_video_encoders(ffmpeg);
-            // The test encodes need the list, so they start as soon as it is there, side by
-            // side with whatever else still runs.
-            for (const EncoderLabel &entry : answers.encoders) {
-                if (entry.name != QLatin1String("libx264") &&
-                    !cached_encoders.contains(entry.name))
-                    tested << entry.name;
-            }
-            tested_ok.assign(tested.size(), 0);
-            std::vector<std::function<void()>> encodes;
-            for (qsizetype i = 0; i < tested.size(); ++i)
-                encodes.push_back([this, i] { tested_ok[i] = test_encode_ok(ffmpeg, tested[i]); });
-            run_side_by_side(encodes);
-        };
-        std::vector<std::function<void()>> jobs{
-            encoders_job, [this] { answers.audio_devices = list_dshow_audio_devices(ffmpeg); }};
-        if (scan_dxgi)
-            jobs.push_back(
-                [this] { answers.dxgi_outputs = scan_dxgi_outputs(run_ffmpeg_text, ffmpeg, 4); });
-        run_side_by_side(jobs);
-    }
+    ProbeRuns runs;
+    int listing = -1;
+    int devices = -1;
+    int dxgi = -1; // the ddagrab probe of output 0
 };
 
 DetectionRun::DetectionRun(const QString &ffmpeg, bool windows) : _work(std::make_unique<Work>())
 {
-    // The cache is only read and written on the thread that owns the run; the worker gets
-    // what it needs to know of it up front.
-    _work->ffmpeg = ffmpeg;
-    _work->windows = windows;
-    _work->scan_dxgi = windows && !_probe_cache.contains(ProbeKey{TAG_DXGI, ffmpeg, QString()});
+    Work &work = *_work;
+    work.ffmpeg = ffmpeg;
+    work.windows = windows;
+    work.scan_dxgi = windows && !_probe_cache.contains(ProbeKey{TAG_DXGI, ffmpeg, QString()});
     for (const auto &[key, answer] : _probe_cache) {
         if (std::get<0>(key) == TAG_ENCODER && std::get<1>(key) == ffmpeg)
-            _work->cached_encoders.insert(std::get<2>(key));
+            work.cached_encoders.insert(std::get<2>(key));
     }
-    _thread.reset(QThread::create([work = _work.get()] { work->run(); }));
-    _thread->start();
+    // Everything that needs no other answer starts at once.
+    work.listing = work.runs.start(ffmpeg, encoder_list_args());
+    work.devices = work.runs.start(ffmpeg, dshow_listing_args());
+    if (work.scan_dxgi)
+        work.dxgi = work.runs.start(ffmpeg, dxgi_probe_args(0), DXGI_TIMEOUT_S);
 }
 
-DetectionRun::~DetectionRun()
-{
-    // FFmpeg runs end by themselves or by their time-outs; nothing is left running.
-    if (_thread)
-        _thread->wait();
-}
+DetectionRun::~DetectionRun() = default;
 
 const QString &DetectionRun::ffmpeg() const
 {
@@ -190,16 +186,44 @@ const QString &DetectionRun::ffmpeg() const
 
 DetectionProbes DetectionRun::finish()
 {
-    _thread->wait();
     Work &work = *_work;
-    for (qsizetype i = 0; i < work.tested.size(); ++i)
-        _probe_cache[ProbeKey{TAG_ENCODER, work.ffmpeg, work.tested[i]}] = bool(work.tested_ok[i]);
+    DetectionProbes answers;
+    answers.encoders = known_encoders(work.runs.wait(work.listing));
+
+    // The test encodes need the list; they start together as soon as it is there, while the
+    // device listing and the output scan may still run.
+    QStringList tested;
+    QList<int> tests;
+    for (const EncoderLabel &entry : answers.encoders) {
+        if (entry.name == QLatin1String("libx264") || work.cached_encoders.contains(entry.name))
+            continue;
+        tested << entry.name;
+        tests << work.runs.start(work.ffmpeg, test_encode_args(entry.name), TEST_ENCODE_TIMEOUT_S);
+    }
+
     const ProbeKey dxgi_key{TAG_DXGI, work.ffmpeg, QString()};
-    if (work.scan_dxgi)
-        _probe_cache[dxgi_key] = work.answers.dxgi_outputs;
-    DetectionProbes answers = work.answers;
+    if (work.scan_dxgi) {
+        // Outputs are numbered without gaps: each probe starts when the one before has opened.
+        QList<DxgiOutput> outputs;
+        for (int index = 0; index < DXGI_MAX_OUTPUTS; ++index) {
+            const auto output = opened_output(work.runs.wait(work.dxgi), index);
+            if (!output)
+                break;
+            outputs << *output;
+            if (index + 1 < DXGI_MAX_OUTPUTS)
+                work.dxgi = work.runs.start(work.ffmpeg, dxgi_probe_args(index + 1), DXGI_TIMEOUT_S);
+        }
+        _probe_cache[dxgi_key] = outputs;
+    }
     answers.dxgi_outputs = work.windows ? std::get<QList<DxgiOutput>>(_probe_cache[dxgi_key])
                                         : QList<DxgiOutput>();
+
+    answers.audio_devices = parse_dshow_audio_devices(work.runs.wait(work.devices));
+    for (qsizetype i = 0; i < tested.size(); ++i) {
+        // An output that FFmpeg never produced (no start, time-out) names no failure: usable.
+        _probe_cache[ProbeKey{TAG_ENCODER, work.ffmpeg, tested[i]}] =
+            encode_output_ok(work.runs.wait(tests[i]));
+    }
     return answers;
 }
 

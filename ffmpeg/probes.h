@@ -3,13 +3,13 @@
 #include "app/records.h"
 
 #include <QList>
-#include <QThread>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
 #include <map>
+#include <optional>
 #include <tuple>
 #include <variant>
 
@@ -34,10 +34,10 @@ struct DetectionProbes {
 };
 DetectionProbes run_detection_probes(const QString &ffmpeg, bool windows = IS_WINDOWS);
 
-// The same probes started ahead, so they run while the caller does other work (the window
-// builds its controls meanwhile). finish() waits for them and answers as run_detection_probes
-// would; a run dropped unfinished waits for its FFmpeg runs to end. The cache is read when the
-// run starts and written by finish(), both on the owner's thread.
+// The same probes started ahead, so FFmpeg works while the caller does (the window builds its
+// controls meanwhile). finish() waits for them and answers as run_detection_probes would; a run
+// dropped unfinished kills its FFmpeg runs. No thread of its own: the cache is read when the run
+// starts and written by finish().
 class DetectionRun {
 public:
     explicit DetectionRun(const QString &ffmpeg, bool windows = IS_WINDOWS);
@@ -51,11 +51,12 @@ public:
 private:
     struct Work;
     std::unique_ptr<Work> _work;
-    std::unique_ptr<QThread> _thread;
 };
 
 // ---- the parts behind the probes, open to the tests ----
 
+// The encoders of ENCODER_LABELS an "-encoders" listing shows, in our order; never empty.
+QList<EncoderLabel> known_encoders(const QString &listing);
 // Every encoder name the "-encoders" listing shows on a video line.
 QStringList video_encoder_names(const QString &listing);
 // Whether a test encode's output shows none of the failure phrases.

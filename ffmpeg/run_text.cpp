@@ -1,4 +1,5 @@
 #include "ffmpeg/locate.h"
+#include "ffmpeg/probe_runs.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -27,44 +28,101 @@ unsigned long _no_window_flags()
 #endif
 }
 
-QString run_ffmpeg_text(const QString &ffmpeg, const QStringList &args, double timeout_s)
-{
-    if (ffmpeg.isEmpty())
-        return {};
-    QElapsedTimer clock;
-    clock.start();
-    const qint64 limit_ms = qMax<qint64>(0, qint64(timeout_s * 1000));
-    const auto remaining = [&] { return int(qMax<qint64>(0, limit_ms - clock.elapsed())); };
-
+struct ProbeRuns::Run {
     QProcess child;
-    child.setProgram(ffmpeg);
-    child.setArguments(args);
-#ifdef Q_OS_WIN
-    child.setCreateProcessArgumentsModifier(
-        [](QProcess::CreateProcessArguments *create) { create->flags |= _no_window_flags(); });
-#endif
-    child.start(QIODevice::ReadWrite);
-    if (!child.waitForStarted(qMax(remaining(), 1)))
-        return {};
-    // FFmpeg reads its keyboard from stdin; a probe must neither see our terminal nor wait on it.
-    child.closeWriteChannel();
+    QElapsedTimer clock;
+    qint64 limit_ms = 0;
+    bool done = false;
+    QString text;
 
-    // The blocking wait keeps reading both pipes while it waits, so a child that prints more
-    // than a pipe holds never stalls, and no GUI event is handled in between.
-    while (child.state() != QProcess::NotRunning) {
-        const int left = remaining();
-        if (left <= 0 || !child.waitForFinished(left)) {
-            if (child.state() == QProcess::NotRunning)
-                break;
-            if (remaining() > 0)
-                continue;
-            child.kill();
-            child.waitForFinished(-1);
-            return {};
+    int remaining() const { return int(qMax<qint64>(0, limit_ms - clock.elapsed())); }
+};
+
+ProbeRuns::ProbeRuns() = default;
+
+ProbeRuns::~ProbeRuns()
+{
+    for (const auto &run : _runs) {
+        if (!run->done && run->child.state() != QProcess::NotRunning) {
+            run->child.kill();
+            run->child.waitForFinished(-1);
         }
     }
-    return decode(child.readAllStandardOutput()) + QLatin1Char('\n') +
-           decode(child.readAllStandardError());
+}
+
+int ProbeRuns::start(const QString &ffmpeg, const QStringList &args, double timeout_s)
+{
+    auto run = std::make_unique<Run>();
+    run->clock.start();
+    run->limit_ms = qMax<qint64>(0, qint64(timeout_s * 1000));
+    if (ffmpeg.isEmpty()) {
+        run->done = true;
+    } else {
+        run->child.setProgram(ffmpeg);
+        run->child.setArguments(args);
+#ifdef Q_OS_WIN
+        run->child.setCreateProcessArgumentsModifier(
+            [](QProcess::CreateProcessArguments *create) { create->flags |= _no_window_flags(); });
+#endif
+        run->child.start(QIODevice::ReadWrite);
+        if (!run->child.waitForStarted(qMax(run->remaining(), 1))) {
+            run->child.kill();
+            run->child.waitForFinished(-1);
+            run->done = true;
+        } else {
+            // FFmpeg reads its keyboard from stdin; a probe must neither see our terminal nor
+            // wait on it.
+            run->child.closeWriteChannel();
+        }
+    }
+    _runs.push_back(std::move(run));
+    return int(_runs.size()) - 1;
+}
+
+void ProbeRuns::_step(Run &run, int slice_ms)
+{
+    if (run.done)
+        return;
+    // A blocking wait reads the child's pipes while it waits, so a child that prints more than
+    // a pipe holds goes on; no GUI event is handled in between.
+    const int left = run.remaining();
+    if (left > 0 && run.child.state() != QProcess::NotRunning)
+        run.child.waitForFinished(qMin(left, slice_ms));
+    if (run.child.state() == QProcess::NotRunning) {
+        run.text = decode(run.child.readAllStandardOutput()) + QLatin1Char('\n') +
+                   decode(run.child.readAllStandardError());
+        run.done = true;
+    } else if (run.remaining() <= 0) {
+        run.child.kill();
+        run.child.waitForFinished(-1);
+        run.done = true;
+    }
+}
+
+QString ProbeRuns::wait(int index)
+{
+    if (index < 0 || index >= int(_runs.size()))
+        return {};
+    Run &awaited = *_runs[size_t(index)];
+    while (!awaited.done) {
+        // Short turns for the others keep their pipes flowing while this one is awaited; alone,
+        // it gets the whole of its time at once.
+        bool others = false;
+        for (const auto &run : _runs) {
+            if (run.get() != &awaited && !run->done) {
+                others = true;
+                _step(*run, 1);
+            }
+        }
+        _step(awaited, others ? 10 : awaited.remaining());
+    }
+    return awaited.text;
+}
+
+QString run_ffmpeg_text(const QString &ffmpeg, const QStringList &args, double timeout_s)
+{
+    ProbeRuns runs;
+    return runs.wait(runs.start(ffmpeg, args, timeout_s));
 }
 
 } // namespace orvimet

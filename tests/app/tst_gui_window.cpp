@@ -104,7 +104,9 @@ private slots:
         QFETCH(QString, language);
         auto w = shown_window(language);
         QVERIFY(w);
-        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        // The real window system, not the offscreen stand-in.
+        QCOMPARE(QGuiApplication::platformName(),
+                 IS_WINDOWS ? QStringLiteral("windows") : QStringLiteral("xcb"));
         check_fits(*w);
         w->grab().save(shot_dir() + QStringLiteral("/window-%1.png").arg(language));
 
@@ -164,7 +166,9 @@ private slots:
         QTest::addColumn<QByteArray>("home");
         QTest::newRow("field names a file") << "{scratch}/file.mp4" << QByteArray();
         QTest::newRow("unreachable path") << "/proc/self/none/videos" << QByteArray();
-        QTest::newRow("empty field, home not writable") << "" << QByteArray("/proc/self/nohome");
+        // Windows takes the home folder from the user profile, not from HOME.
+        if (!IS_WINDOWS)
+            QTest::newRow("empty field, home not writable") << "" << QByteArray("/proc/self/nohome");
     }
 
     void badFoldersAreReported() {

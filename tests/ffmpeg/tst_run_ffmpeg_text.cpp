@@ -1,5 +1,6 @@
 // Running FFmpeg for a probe: combined text, line ends, bad bytes, time-out, big output.
 #include "ffmpeg/locate.h"
+#include "ffmpeg/probe_runs.h"
 #include "standin.h"
 
 #include <QFileInfo>
@@ -22,6 +23,7 @@ private slots:
     void cannot_start();
     void megabytes_on_both_pipes();
     void crashing_child_gives_what_it_printed();
+    void runs_side_by_side_each_on_its_own();
 };
 
 void TestRunText::printed_text_data()
@@ -132,6 +134,37 @@ void TestRunText::crashing_child_gives_what_it_printed()
 #else
     QCOMPARE(text, QStringLiteral("\n"));
 #endif
+}
+
+void TestRunText::runs_side_by_side_each_on_its_own()
+{
+    // Each run takes the environment of the moment it starts: a flood, a hang, a short answer.
+    ProbeRuns runs;
+    standin_test::set("STANDIN_DSHOW", "new");
+    standin_test::set("STANDIN_MODE", "flood:3000000:both");
+    const int flood = runs.start(ORVIMET_FFMPEG_STANDIN,
+                                 {"-hide_banner", "-list_devices", "true", "-f", "dshow", "-i",
+                                  "dummy"},
+                                 120);
+    standin_test::set("STANDIN_MODE", "hang");
+    const int hang = runs.start(ORVIMET_FFMPEG_STANDIN, {"-encoders"}, 2);
+    standin_test::set("STANDIN_MODE", "print");
+    standin_test::set("STANDIN_STDOUT", "third");
+    standin_test::set("STANDIN_STDERR", "err");
+    const int quick = runs.start(ORVIMET_FFMPEG_STANDIN, {"-version"});
+    standin_test::clear_all();
+    QCOMPARE(runs.start(QString(), {"-version"}), 3);
+
+    // Awaited in any order, each gives its own text; the hang only its empty time-out.
+    QCOMPARE(runs.wait(quick), QStringLiteral("third\nerr"));
+    QCOMPARE(runs.wait(hang), QString());
+    const QString text = runs.wait(flood);
+    QVERIFY(text.size() >= 6000000);
+    QVERIFY(text.endsWith("Error opening input file dummy.\n"));
+    QCOMPARE(runs.wait(3), QString());
+    QCOMPARE(runs.wait(99), QString());
+    // Asked again, a finished run answers the same.
+    QCOMPARE(runs.wait(quick), QStringLiteral("third\nerr"));
 }
 
 QTEST_GUILESS_MAIN(TestRunText)
