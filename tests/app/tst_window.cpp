@@ -174,7 +174,10 @@ private slots:
         QVERIFY(w->log->isHidden());
         QVERIFY(!w->log_check->isChecked());
         QCOMPARE(w->ffmpeg_edit->text(), QString());
-        QCOMPARE(w->out_edit->text(), QDir::toNativeSeparators(m_scratch->home()));
+        // Windows has a Videos folder in the user profile, which HOME does not move.
+        QCOMPARE(w->out_edit->text(),
+                 IS_WINDOWS ? QDir::toNativeSeparators(QDir::homePath() + QStringLiteral("/Videos"))
+                            : QDir::toNativeSeparators(m_scratch->home()));
         QCOMPARE(w->language_combo->currentData().toString(), QStringLiteral("sk"));
     }
 

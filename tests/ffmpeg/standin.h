@@ -11,16 +11,27 @@
 #include <QString>
 #include <QStringList>
 
+#ifdef Q_OS_WIN
+#include <cstdlib>
+#include <string>
+#endif
+
 namespace standin_test {
 
 // Sets (or, with an empty value, removes) the stand-in's controls for the children this test
 // starts; QProcess hands the test's own environment down.
 inline void set(const char *name, const QByteArray &value)
 {
+#ifdef Q_OS_WIN
+    // The value is UTF-8; qputenv would read it in the ANSI code page.
+    _wputenv_s(QString::fromLatin1(name).toStdWString().c_str(),
+               QString::fromUtf8(value).toStdWString().c_str());
+#else
     if (value.isEmpty())
         qunsetenv(name);
     else
         qputenv(name, value);
+#endif
 }
 
 inline void clear_all()

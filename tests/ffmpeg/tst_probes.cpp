@@ -323,12 +323,32 @@ QStringList device_names(const QList<AudioDevice> &devices)
     return names;
 }
 
+// The cache as readable lines, so a difference shows what differs.
+QStringList cache_lines()
+{
+    QStringList lines;
+    for (const auto &[key, answer] : _probe_cache) {
+        QString value;
+        if (const bool *ok = std::get_if<bool>(&answer))
+            value = *ok ? QStringLiteral("usable") : QStringLiteral("fails");
+        for (const DxgiOutput &output : std::get_if<QList<DxgiOutput>>(&answer)
+                                            ? std::get<QList<DxgiOutput>>(answer)
+                                            : QList<DxgiOutput>())
+            value += QStringLiteral("%1:%2x%3 ").arg(output.index).arg(output.width).arg(output.height);
+        lines << std::get<0>(key) + QLatin1Char(' ') + std::get<2>(key) + QStringLiteral(" = ") + value;
+    }
+    return lines;
+}
+
 void set_windows_machine()
 {
     standin_test::set("STANDIN_DXGI", "2560x1440,1920x1080");
     standin_test::set("STANDIN_DSHOW", "new");
-    // amf is run with libx264 and works; nvenc and qsv get Debian's real failing test encodes.
+    // amf is run with libx264 and works; nvenc and qsv fail as without their hardware. (The
+    // stand-in answers for them: a Windows FFmpeg 4.1 under Wine now and then dies in its QSV
+    // test without a word, which counts as usable.)
     standin_test::set("STANDIN_ENCODERS", "h264_amf");
+    standin_test::set("STANDIN_ENCODERS_FAIL", "h264_nvenc,h264_qsv");
 }
 
 } // namespace
@@ -348,7 +368,7 @@ void TestProbes::detection_probes_answer_like_single_probes()
     QCOMPARE(usable, (QStringList{"libx264", "h264_amf"}));
     QCOMPARE(dxgi.size(), 2);
     QCOMPARE(device_names(devices).size(), 2);
-    const auto cache_of_single_probes = _probe_cache;
+    const QStringList cache_of_single_probes = cache_lines();
 
     clear_probe_cache();
     const DetectionProbes answers = run_detection_probes(ffmpeg, true);
@@ -356,13 +376,13 @@ void TestProbes::detection_probes_answer_like_single_probes()
     QCOMPARE(names_of(answers.encoders), names_of(encoders));
     QCOMPARE(device_names(answers.audio_devices), device_names(devices));
     QCOMPARE(answers.audio_devices.value(0).alt_name, devices.value(0).alt_name);
-    QVERIFY(_probe_cache == cache_of_single_probes);
+    QCOMPARE(cache_lines(), cache_of_single_probes);
 
     // Again: the test encodes and the outputs come from the cache; only the lists run.
     const int before = runs();
     QCOMPARE(run_detection_probes(ffmpeg, true).dxgi_outputs, dxgi);
     QCOMPARE(runs(), before + 2);
-    QVERIFY(_probe_cache == cache_of_single_probes);
+    QCOMPARE(cache_lines(), cache_of_single_probes);
 
     // Off Windows no Desktop Duplication probe runs at all.
     clear_probe_cache();
@@ -387,6 +407,7 @@ void TestProbes::detection_probes_run_side_by_side()
     // Each matching run waits for the others; run one after another, they would fail instead.
     set_windows_machine();
     standin_test::set("STANDIN_ENCODERS", "h264_nvenc,h264_amf,h264_qsv");
+    standin_test::set("STANDIN_ENCODERS_FAIL", "");
     standin_test::set("STANDIN_MODE_MATCH", match);
     standin_test::set("STANDIN_MODE", "meet:" + QFile::encodeName(dir.filePath(
                                                     "meet-" + QString::number(together) +

@@ -21,6 +21,10 @@
 #ifdef Q_OS_UNIX
 #include <unistd.h>
 #endif
+#ifdef Q_OS_WIN
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 using namespace standin;
 
@@ -290,6 +294,11 @@ void apply_mode(const QString &mode, int delay_ms)
 
 int main(int argc, char *argv[])
 {
+#ifdef Q_OS_WIN
+    // Bytes go out as they are; text mode would turn every "\n" into "\r\n".
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+#endif
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     const Machine machine = machine_from_env();
