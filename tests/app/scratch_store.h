@@ -23,8 +23,13 @@ public:
         m_old_config = qgetenv("XDG_CONFIG_HOME");
         qputenv("HOME", QFile::encodeName(home()));
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
+        // The registry takes no path: the tests' own Wine prefix holds the store, emptied here.
+        if (orvimet::IS_WINDOWS)
+            store().clear();
     }
     ~ScratchStore() {
+        if (orvimet::IS_WINDOWS)
+            store().clear();
         qputenv("HOME", m_old_home);
         qputenv("XDG_CONFIG_HOME", m_old_config);
     }

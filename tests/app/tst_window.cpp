@@ -530,7 +530,9 @@ private slots:
         QFETCH(QString, opened);
         QFETCH(QString, problem);
         const auto fill = [this](QString text) {
-            return text.replace(QStringLiteral("{home}"), m_scratch->home())
+            // Windows takes the home folder from the user profile, not from HOME.
+            const QString home = IS_WINDOWS ? QDir::homePath() : m_scratch->home();
+            return text.replace(QStringLiteral("{home}"), home)
                 .replace(QStringLiteral("{scratch}"), m_scratch->path());
         };
         QFile file(m_scratch->path() + QStringLiteral("/file.txt"));
@@ -577,7 +579,8 @@ private slots:
             w->_browse_ffmpeg();
         }
         QCOMPARE(caption, QStringLiteral("Vyber ffmpeg"));
-        QCOMPARE(filters, (QStringList{"ffmpeg (ffmpeg)", "Všetky súbory (*)"}));
+        QCOMPARE(filters, (QStringList{IS_WINDOWS ? "ffmpeg.exe (ffmpeg.exe)" : "ffmpeg (ffmpeg)",
+                                       "Všetky súbory (*)"}));
         QCOMPARE(w->ffmpeg_edit->text(), QStringLiteral("kept"));
 
         const QString chosen = m_scratch->path() + QStringLiteral("/ffmpeg");
@@ -596,6 +599,9 @@ private slots:
     }
 
     void browseOutput() {
+#ifdef Q_OS_WIN
+        QSKIP("Windows shows its own folder picker, which the test cannot answer");
+#endif
         auto w = make_window();
         const QString start = m_scratch->home();
         const QString target = m_scratch->path() + QStringLiteral("/videos");

@@ -50,8 +50,15 @@ public:
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config());
         m_old_home = qgetenv("HOME");
         qputenv("HOME", QFile::encodeName(home()));
+        // The registry takes no path: the tests' own Wine prefix holds the store, emptied here.
+        if (orvimet::IS_WINDOWS)
+            QSettings(orvimet::ORG_NAME, orvimet::SETTINGS_APP).clear();
     }
-    ~Scratch() { qputenv("HOME", m_old_home); }
+    ~Scratch() {
+        qputenv("HOME", m_old_home);
+        if (orvimet::IS_WINDOWS)
+            QSettings(orvimet::ORG_NAME, orvimet::SETTINGS_APP).clear();
+    }
     Q_DISABLE_COPY_MOVE(Scratch)
 
     QString home() const { return m_dir.path() + QStringLiteral("/home"); }
