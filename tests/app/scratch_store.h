@@ -36,6 +36,12 @@ public:
     Q_DISABLE_COPY_MOVE(ScratchStore)
 
     QString home() const { return m_dir.path() + QStringLiteral("/home"); }
+    // The recordings folder the program offers with an empty store: the home folder here, the
+    // Videos folder of the user profile on Windows (which HOME does not move).
+    QString default_output_dir() const {
+        return QDir::toNativeSeparators(
+            orvimet::IS_WINDOWS ? QDir::homePath() + QStringLiteral("/Videos") : home());
+    }
     QString path() const { return m_dir.path(); }
     // The same store the window opens.
     static QSettings store() { return QSettings(orvimet::ORG_NAME, orvimet::SETTINGS_APP); }

@@ -61,6 +61,16 @@ void add_device(QComboBox *combo, const QString &name) {
                    QVariant::fromValue(AudioDevice{name, QStringLiteral("@device_cm_") + name}));
 }
 
+// A clean boolean as the store keeps it: a bool, or on Windows the registry's text "true" or
+// "false" (Qt stores booleans as strings there).
+bool is_clean_bool(const QVariant &value) {
+    if (IS_WINDOWS)
+        return value.typeId() == QMetaType::QString &&
+               (value.toString() == QLatin1String("true") ||
+                value.toString() == QLatin1String("false"));
+    return value.typeId() == QMetaType::Bool;
+}
+
 } // namespace
 
 class TestSettings : public QObject {
@@ -86,12 +96,17 @@ private slots:
         QCOMPARE(w->settings->applicationName(), QStringLiteral("ScreenRecorder"));
         QCOMPARE(w->settings->format(), QSettings::NativeFormat);
         QCOMPARE(w->settings->scope(), QSettings::UserScope);
-        QVERIFY(w->settings->fileName().startsWith(m_scratch->path()));
+        // Windows keeps the store in the registry, elsewhere a file in the test's own folder.
+        if (IS_WINDOWS)
+            QCOMPARE(w->settings->fileName(),
+                     QStringLiteral("\\HKEY_CURRENT_USER\\Software\\Orvimet\\ScreenRecorder"));
+        else
+            QVERIFY(w->settings->fileName().startsWith(m_scratch->path()));
     }
 
     void emptyStoreGivesDefaults() {
         auto w = make_window();
-        const QString home = QDir::toNativeSeparators(m_scratch->home());
+        const QString home = m_scratch->default_output_dir();
         QCOMPARE(state_of(*w), QStringLiteral("|%1|30|medium|1|1|1|0|0|full|1|0|0|sk").arg(home));
         // Loading writes nothing.
         QVERIFY(ScratchStore::store().allKeys().isEmpty());
@@ -145,7 +160,7 @@ private slots:
         QFETCH(QString, expected);
         write(key, stored);
         auto w = make_window();
-        expected.replace(QStringLiteral("{home}"), QDir::toNativeSeparators(m_scratch->home()));
+        expected.replace(QStringLiteral("{home}"), m_scratch->default_output_dir());
         QCOMPARE(state_of(*w), expected);
         QVERIFY(!w->region); // region mode never brings a region back
     }
@@ -205,7 +220,7 @@ private slots:
         // Saving over garbage writes clean values of the right types.
         w->_save_settings();
         QCOMPARE(w->settings->value(QStringLiteral("fps")).typeId(), QMetaType::Int);
-        QCOMPARE(w->settings->value(QStringLiteral("cursor")).typeId(), QMetaType::Bool);
+        QVERIFY(is_clean_bool(w->settings->value(QStringLiteral("cursor"))));
     }
 
     void roundTrip() {
@@ -243,7 +258,7 @@ private slots:
                      QStringLiteral("/srv/recordings"));
             QCOMPARE(w->settings->value("fps").typeId(), QMetaType::Int);
             QCOMPARE(w->settings->value("monitor").typeId(), QMetaType::Int);
-            QCOMPARE(w->settings->value("audio2").typeId(), QMetaType::Bool);
+            QVERIFY(is_clean_bool(w->settings->value("audio2")));
             QCOMPARE(w->settings->value("encoder").toString(), QStringLiteral("h264_qsv"));
             QCOMPARE(w->settings->value("audio_device").toString(),
                      QStringLiteral("Mikrofón (Realtek)"));
@@ -263,7 +278,7 @@ private slots:
         w->_save_settings();
         QSettings &s = *w->settings;
         QCOMPARE(s.value("ffmpeg").toString(), QString());
-        QCOMPARE(s.value("output_dir").toString(), QDir::toNativeSeparators(m_scratch->home()));
+        QCOMPARE(s.value("output_dir").toString(), m_scratch->default_output_dir());
         QCOMPARE(s.value("fps").toInt(), 30);
         QCOMPARE(s.value("quality").toString(), QStringLiteral("medium"));
         QCOMPARE(s.value("cursor").toBool(), true);

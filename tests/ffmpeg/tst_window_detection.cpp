@@ -7,6 +7,8 @@
 #include "standin.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -114,8 +116,13 @@ void TestWindowDetection::init()
     old_path = qgetenv("PATH");
     // Only our folder: Debian's ffmpeg in /usr/bin must not be found by the window.
 #ifdef Q_OS_WIN
-    // The children need the Qt libraries found through PATH; Windows has no FFmpeg of its own.
-    qputenv("PATH", QFile::encodeName(QDir::toNativeSeparators(bin)) + ';' + old_path);
+    // The children need the Qt libraries found through PATH, but no folder with an FFmpeg.
+    QStringList dirs{QDir::toNativeSeparators(bin)};
+    for (const QString &entry : QString::fromLocal8Bit(old_path).split(';', Qt::SkipEmptyParts)) {
+        if (!QFileInfo::exists(QDir(entry).filePath("ffmpeg.exe")))
+            dirs << entry;
+    }
+    qputenv("PATH", dirs.join(';').toLocal8Bit());
 #else
     qputenv("PATH", QFile::encodeName(bin));
 #endif
@@ -241,13 +248,18 @@ void TestWindowDetection::start_asks_ffmpeg_once()
     QStringList asked;
     for (const QJsonObject &run : standin_test::runs(runs_log)) {
         const QStringList args = standin_test::args_of(run);
-        asked << (args.contains("-encoders")        ? "list"
-                  : args.contains("-list_devices") ? "devices"
-                  : args.contains("h264_qsv")      ? "test qsv"
-                                                   : args.join(' '));
+        asked << (args.contains("-encoders")               ? "list"
+                  : args.contains("-list_devices")        ? "devices"
+                  : args.contains("h264_qsv")             ? "test qsv"
+                  : args.join(' ').contains("ddagrab=")   ? "outputs"
+                                                          : args.join(' '));
     }
     asked.sort();
-    QCOMPARE(asked, (QStringList{"devices", "list", "test qsv"}));
+    // Windows also asks for the Desktop Duplication outputs (none here: one probe).
+    const QStringList expected = IS_WINDOWS
+                                     ? QStringList{"devices", "list", "outputs", "test qsv"}
+                                     : QStringList{"devices", "list", "test qsv"};
+    QCOMPARE(asked, expected);
 }
 
 void TestWindowDetection::encoder_choice_data()
@@ -261,7 +273,8 @@ void TestWindowDetection::encoder_choice_data()
     QTest::addColumn<QStringList>("skipped");
 
     // Debian's build lists NVENC and QSV; on this machine both fail their test for real.
-    QTest::newRow("debian, stored nvenc")
+    if (!IS_WINDOWS)
+        QTest::newRow("debian, stored nvenc")
         << QByteArray() << QByteArray() << QByteArray() << "h264_nvenc" << QStringList{"libx264"}
         << "libx264" << QStringList{"H.264 – NVIDIA (NVENC)", "H.264 – Intel (QSV)"};
     QTest::newRow("stored nvenc fails, qsv works")

@@ -362,7 +362,8 @@ private slots:
         QTest::newRow("GDI run fails at once") << false << QByteArray("exit:1:0") << 1;
         QTest::newRow("fast capture fails after 5 s") << true << QByteArray("exit:1:5100") << 1;
         QTest::newRow("exit 0 but no file") << false << QByteArray("exit:0:0") << 0;
-        QTest::newRow("crash") << false << QByteArray("crash") << 6;
+        // abort() ends with SIGABRT on Linux and with exit code 3 on Windows.
+        QTest::newRow("crash") << false << QByteArray("crash") << (IS_WINDOWS ? 3 : 6);
     }
     void failure_without_retry() {
         QFETCH(bool, fast);
@@ -480,7 +481,9 @@ private slots:
         BoxAnswerer answer;
         running->kill();
         QVERIFY(wait_idle());
-        QCOMPARE(w->status_label->text(), QStringLiteral("FFmpeg skončil s chybou (kód 9)."));
+        // Killed: SIGKILL on Linux, QProcess's own exit code 0xF291 on Windows.
+        QCOMPARE(w->status_label->text(), QStringLiteral("FFmpeg skončil s chybou (kód %1).")
+                                              .arg(IS_WINDOWS ? 0xF291 : 9));
         QVERIFY(QFile::exists(w->output_path)); // the file stays
         QVERIFY(!w->_stopping);
         QVERIFY(!w->tick->isActive());

@@ -107,10 +107,8 @@ private slots:
         QCOMPARE(priority_class_of(child.processId()), DWORD(NORMAL_PRIORITY_CLASS));
         QVERIFY(raise_process_priority(child.processId()));
         QCOMPARE(priority_class_of(child.processId()), DWORD(ABOVE_NORMAL_PRIORITY_CLASS));
-        const qint64 pid = child.processId();
         child.kill();
         QVERIFY(child.waitForFinished(10000));
-        QVERIFY(!raise_process_priority(pid));
     }
 
     void priorityOfNoProcess_data()

@@ -40,10 +40,13 @@ wine=/usr/lib/wine/wine64
 # Windows path of a Linux path (Wine maps / to drive Z:).
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
 
-# Test executables find Qt and the MinGW runtime through WINEPATH, and the
-# Windows FFmpeg on the search path where the Linux tests find Debian's; the
-# deployed program needs nothing but its own folder.
-export WINEPATH="$(winpath "$ORVIMET_QT_MINGW/bin");$(winpath "$ORVIMET_MINGW_GCC_RUNTIME");$(winpath "$ORVIMET_MINGW_SYSROOT_LIB");$(winpath "$ORVIMET_WIN_FFMPEG_DIR")"
+# Test executables find Qt and the MinGW runtime through WINEPATH; the deployed
+# program needs nothing but its own folder. The FFmpeg stand-in hands what it
+# does not answer itself to the Windows FFmpeg named here. That FFmpeg stays off
+# the search path: every window a test builds would otherwise probe it, at
+# seconds per start under Wine.
+export WINEPATH="$(winpath "$ORVIMET_QT_MINGW/bin");$(winpath "$ORVIMET_MINGW_GCC_RUNTIME");$(winpath "$ORVIMET_MINGW_SYSROOT_LIB")"
+export STANDIN_REAL_FFMPEG="$(winpath "$ORVIMET_WIN_FFMPEG_DIR/ffmpeg.exe")"
 
 # One Wine server for the whole run (it stays 15 s after its last program):
 # without it every start brings Wine's services up again, many seconds each.
@@ -134,9 +137,10 @@ dump_settings() {
 setting() { dump_settings | awk -F'\t' -v k="$1" '$1 == k { print $3 }'; }
 
 e2e() {
-    local deploy=$build_dir/deploy driver=$build_dir/tests/support/win-driver/win-driver.exe
+    local deploy=$build_dir/deploy driver
+    driver=$(find "$build_dir" -path "$build_dir/deploy" -prune -o -name win-driver.exe -type f -print | head -n1)
     local exe=$deploy/orvimet-screen-recorder.exe
-    if [ ! -f "$exe" ] || [ ! -f "$driver" ]; then
+    if [ ! -f "$exe" ] || [ -z "$driver" ] || [ ! -f "$driver" ]; then
         fail "e2e: program or win-driver.exe missing in $build_dir"
         return
     fi
