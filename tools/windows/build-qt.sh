@@ -11,6 +11,7 @@
 # Environment: ORVIMET_WIN_CACHE, ORVIMET_QT_MINGW, ORVIMET_QT_JOBS (default 2).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+trap 'winlog "Qt build stopped: line $LINENO failed: $BASH_COMMAND"' ERR
 
 jobs=${ORVIMET_QT_JOBS:-2}
 if [ -f "$ORVIMET_QT_STAMP" ] && [ -x "$ORVIMET_QT_MINGW/bin/qt-cmake" ]; then
@@ -46,7 +47,9 @@ add_deb_src() {
             | $sudo tee $d/orvimet-deb-src.list >/dev/null
     fi
     winlog "added deb-src entries, updating package lists"
-    $sudo apt-get -o DPkg::Lock::Timeout=1800 update -qq >&2
+    apt_update
+    apt-get source --print-uris qt6-base >/dev/null 2>&1 \
+        || { winlog "apt-get finds no qt6-base source even with deb-src entries"; return 1; }
 }
 add_deb_src
 
@@ -62,7 +65,9 @@ esac
 work=$ORVIMET_WIN_CACHE/qt-mingw-work
 rm -rf "$ORVIMET_QT_MINGW"
 mkdir -p "$ORVIMET_QT_MINGW"
-src=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'qt6-base-*' 2>/dev/null | head -n1)
+# No work folder yet (a first build) is not an error.
+src=
+[ -d "$work" ] && src=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'qt6-base-*' | head -n1)
 if [ -n "$src" ] && [ "$(cat "$work/.source-complete" 2>/dev/null)" = "$host_version" ]; then
     winlog "resuming the Qt build in $work"
 else

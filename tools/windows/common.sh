@@ -29,5 +29,17 @@ ensure_packages() {
     local sudo=
     [ "$(id -u)" -eq 0 ] || sudo=sudo
     $sudo env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=1800 \
-        install -y -qq --no-install-recommends "${missing[@]}" >&2
+        install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+# apt-get update, tried again a few times: a mirror that fails once must not fail the whole run.
+apt_update() {
+    local sudo= try
+    [ "$(id -u)" -eq 0 ] || sudo=sudo
+    for try in 1 2 3; do
+        $sudo apt-get -o DPkg::Lock::Timeout=1800 update -qq >&2 && return 0
+        winlog "apt-get update failed (try $try of 3)"
+        sleep $((try * 10))
+    done
+    return 1
 }
