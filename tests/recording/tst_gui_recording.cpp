@@ -322,11 +322,14 @@ private slots:
         QVERIFY(w->output_path != first_file);
         QVERIFY(QTest::qWaitFor([this] { return output_file_size(w->output_path) > 0; }, 20000));
         QPointer<QProcess> second = w->process;
+        // The two stops lie seconds apart, so the two timers cannot be told apart by chance.
+        record_for(2000);
+        const qint64 gap = since_first_stop.elapsed();
         w->toggle_recording();
         w->toggle_recording(); // a second request changes nothing
 
-        // Past the first stop's 15 s: the second recording still runs, untouched.
-        QTest::qWait(int(15500 - since_first_stop.elapsed()));
+        // Between the two timers: the second recording still runs, untouched.
+        QTest::qWait(int(15000 + gap / 2 - since_first_stop.elapsed()));
         QVERIFY(second);
         QCOMPARE(w->process, second.data());
         QVERIFY(!w->_log_text().contains(QStringLiteral("vynútené")));
