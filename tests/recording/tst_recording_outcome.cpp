@@ -18,7 +18,8 @@ class TestRecordingOutcome : public QObject {
 
 private:
     QTemporaryDir scratch;
-    QString complete_mp4; // made once by Debian's FFmpeg
+    QString ffmpeg;       // the real FFmpeg that makes the fixtures
+    QString complete_mp4; // made once by that FFmpeg
     QString killed_mp4;
 
     static QByteArray box(const char *type, const QByteArray &payload) {
@@ -57,19 +58,23 @@ private:
 private slots:
     void initTestCase() {
         QVERIFY(scratch.isValid());
-        QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty(),
-                 "Debian's ffmpeg is needed to make real MP4 files");
+        // The FFmpeg the stand-in would hand real work to (the Windows FFmpeg under Wine), else
+        // the one on the search path.
+        ffmpeg = qEnvironmentVariable("STANDIN_REAL_FFMPEG");
+        if (ffmpeg.isEmpty())
+            ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+        QVERIFY2(!ffmpeg.isEmpty(), "a real ffmpeg is needed to make real MP4 files");
 
         complete_mp4 = scratch.filePath(QStringLiteral("complete.mp4"));
         QProcess done;
-        done.start(QStringLiteral("ffmpeg"), encode_args(complete_mp4, QStringLiteral("1")));
+        done.start(ffmpeg, encode_args(complete_mp4, QStringLiteral("1")));
         QVERIFY(done.waitForFinished(30000));
         QCOMPARE(done.exitCode(), 0);
 
         // A recording FFmpeg never got to finish: killed while it writes, as a forced stop does.
         killed_mp4 = scratch.filePath(QStringLiteral("killed.mp4"));
         QProcess running;
-        running.start(QStringLiteral("ffmpeg"), encode_args(killed_mp4, QStringLiteral("60")));
+        running.start(ffmpeg, encode_args(killed_mp4, QStringLiteral("60")));
         QVERIFY(running.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(killed_mp4).size() > 0, 20000);
         running.kill();
