@@ -26,7 +26,7 @@ screen_size=1920x1080
 
 if [ -z "${ORVIMET_WIN_IN_XVFB:-}" ]; then
     "$here/setup-runtime.sh" || { echo "windows: 0 passed, 1 failed (runtime setup)"; exit 1; }
-    ORVIMET_WIN_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 ${screen_size}x24 -nolisten tcp" \
+    ORVIMET_WIN_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 ${screen_size}x24 -nolisten tcp -noreset" \
         "$0" "$build_dir"
 fi
 
