@@ -272,11 +272,14 @@ void TestWindowDetection::encoder_choice_data()
     QTest::addColumn<QString>("selected");
     QTest::addColumn<QStringList>("skipped");
 
-    // Debian's build lists NVENC and QSV; on this machine both fail their test for real.
-    if (!IS_WINDOWS)
+    // Debian's build lists NVENC and QSV; on this machine both fail their test for real. The
+    // Windows FFmpeg under Wine lists and fails other encoders, so the row is Linux's alone.
+    if (!IS_WINDOWS) {
         QTest::newRow("debian, stored nvenc")
-        << QByteArray() << QByteArray() << QByteArray() << "h264_nvenc" << QStringList{"libx264"}
-        << "libx264" << QStringList{"H.264 – NVIDIA (NVENC)", "H.264 – Intel (QSV)"};
+            << QByteArray() << QByteArray() << QByteArray() << "h264_nvenc"
+            << QStringList{"libx264"} << "libx264"
+            << QStringList{"H.264 – NVIDIA (NVENC)", "H.264 – Intel (QSV)"};
+    }
     QTest::newRow("stored nvenc fails, qsv works")
         << QByteArray("libx264,h264_nvenc,h264_qsv") << QByteArray("h264_qsv")
         << QByteArray("h264_nvenc") << "h264_nvenc" << QStringList{"libx264", "h264_qsv"}

@@ -36,15 +36,13 @@ add_deb_src() {
     if apt-get source --print-uris qt6-base >/dev/null 2>&1; then
         return 0
     fi
-    local sudo=
-    [ "$(id -u)" -eq 0 ] || sudo=sudo
     local d=/etc/apt/sources.list.d
     if [ -f $d/debian.sources ]; then
         sed -e 's/^Types:.*/Types: deb-src/' $d/debian.sources \
-            | $sudo tee $d/orvimet-deb-src.sources >/dev/null
+            | as_root tee $d/orvimet-deb-src.sources >/dev/null
     elif [ -f /etc/apt/sources.list ]; then
         grep -E '^deb ' /etc/apt/sources.list | sed 's/^deb /deb-src /' \
-            | $sudo tee $d/orvimet-deb-src.list >/dev/null
+            | as_root tee $d/orvimet-deb-src.list >/dev/null
     fi
     winlog "added deb-src entries, updating package lists"
     apt_update

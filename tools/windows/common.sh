@@ -16,6 +16,11 @@ ORVIMET_REPO_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 
 winlog() { printf '[windows %s] %s\n' "$(date +%H:%M:%S)" "$*" >&2; }
 
+# Runs a command as root: directly when we are root, through sudo otherwise.
+as_root() {
+    if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
 # Installs the Debian packages given unless they are all installed already.
 # Waits for another apt/dpkg run instead of failing on its lock.
 ensure_packages() {
@@ -26,18 +31,15 @@ ensure_packages() {
     done
     [ ${#missing[@]} -eq 0 ] && return 0
     winlog "installing: ${missing[*]}"
-    local sudo=
-    [ "$(id -u)" -eq 0 ] || sudo=sudo
-    $sudo env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=1800 \
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=1800 \
         install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
 # apt-get update, tried again a few times: a mirror that fails once must not fail the whole run.
 apt_update() {
-    local sudo= try
-    [ "$(id -u)" -eq 0 ] || sudo=sudo
+    local try
     for try in 1 2 3; do
-        $sudo apt-get -o DPkg::Lock::Timeout=1800 update -qq >&2 && return 0
+        as_root apt-get -o DPkg::Lock::Timeout=1800 update -qq >&2 && return 0
         winlog "apt-get update failed (try $try of 3)"
         sleep $((try * 10))
     done
