@@ -16,8 +16,7 @@
 
 namespace orvimet {
 
-RecorderWindow::RecorderWindow()
-{
+RecorderWindow::RecorderWindow() {
     setWindowTitle(APP_NAME + QLatin1Char(' ') + APP_VERSION);
     setWindowIcon(make_icon(false));
     setMinimumWidth(560);
@@ -37,8 +36,10 @@ RecorderWindow::RecorderWindow()
     // Runs FFmpeg synchronously: the window is complete only after the probes.
     _detect_ffmpeg();
 
-    connect(qApp, &QGuiApplication::screenAdded, this, [this](QScreen *) { _rebuild_region_frames(); });
-    connect(qApp, &QGuiApplication::screenRemoved, this, [this](QScreen *) { _rebuild_region_frames(); });
+    connect(qApp, &QGuiApplication::screenAdded, this,
+            [this](QScreen *) { _rebuild_region_frames(); });
+    connect(qApp, &QGuiApplication::screenRemoved, this,
+            [this](QScreen *) { _rebuild_region_frames(); });
 
     tick = new QTimer(this);
     tick->setInterval(500);
@@ -50,8 +51,7 @@ RecorderWindow::RecorderWindow()
     connect(_devchange_timer, &QTimer::timeout, this, &RecorderWindow::_on_devices_changed);
 }
 
-RecorderWindow::~RecorderWindow()
-{
+RecorderWindow::~RecorderWindow() {
     // A recording that still runs when the window goes must neither report to a half-destroyed
     // window nor leave FFmpeg behind.
     if (QProcess *running = std::exchange(process, nullptr)) {

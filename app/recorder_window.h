@@ -35,7 +35,8 @@ class RegionFrame;
 class RegionSelector;
 
 // The program's one main window: every control, the recording state, the chosen region.
-// Its methods are defined next to the subsystem they belong to (app/, recording/, ffmpeg/, region/).
+// Its methods are defined next to the subsystem they belong to (app/, recording/, ffmpeg/,
+// region/).
 class RecorderWindow final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(RecorderWindow)

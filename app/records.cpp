@@ -2,8 +2,7 @@
 
 namespace orvimet {
 
-const QualityLevel &quality_level(const QString &key)
-{
+const QualityLevel &quality_level(const QString &key) {
     for (const QualityLevel &level : QUALITY) {
         if (key == QLatin1String(level.key))
             return level;
@@ -11,8 +10,7 @@ const QualityLevel &quality_level(const QString &key)
     return QUALITY[1];
 }
 
-QString quality_label(const QString &key)
-{
+QString quality_label(const QString &key) {
     for (const QualityLevel &level : QUALITY) {
         if (key == QLatin1String(level.key))
             return QString::fromUtf8(level.label);
@@ -20,8 +18,7 @@ QString quality_label(const QString &key)
     return {};
 }
 
-QString quality_from_legacy(const QString &stored)
-{
+QString quality_from_legacy(const QString &stored) {
     for (const QualityLevel &level : QUALITY) {
         if (stored == QString::fromUtf8(level.label))
             return QString::fromLatin1(level.key);

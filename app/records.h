@@ -118,8 +118,7 @@ struct CaptureTarget {
     std::optional<IntPair> size = std::nullopt;
 
     // The picture size the bitrate of a hardware encoder is sized from.
-    IntPair est_size() const
-    {
+    IntPair est_size() const {
         if (size)
             return *size;
         if (region)

@@ -16,18 +16,15 @@
 
 namespace orvimet {
 
-QString lock_file_path()
-{
+QString lock_file_path() {
     return QDir::tempPath() + QStringLiteral("/orvimet-screen-recorder.lock");
 }
 
-bool has_tray_option(const QStringList &arguments)
-{
+bool has_tray_option(const QStringList &arguments) {
     return arguments.mid(1).contains(QStringLiteral("--tray"));
 }
 
-QStringList restart_arguments(const QStringList &arguments)
-{
+QStringList restart_arguments(const QStringList &arguments) {
     QStringList kept;
     for (const QString &arg : arguments.mid(1)) {
         if (arg != QLatin1String("--tray"))
@@ -36,8 +33,8 @@ QStringList restart_arguments(const QStringList &arguments)
     return kept;
 }
 
-std::unique_ptr<NativeMessageFilter> make_message_filter(RecorderWindow &window, bool hotkey_registered)
-{
+std::unique_ptr<NativeMessageFilter> make_message_filter(RecorderWindow &window,
+                                                         bool hotkey_registered) {
     NativeMessageFilter::Callback on_hotkey;
     if (hotkey_registered) {
         on_hotkey = [&window] { window.toggle_recording(); };
@@ -45,11 +42,11 @@ std::unique_ptr<NativeMessageFilter> make_message_filter(RecorderWindow &window,
         window.hide_check->setText(
             tr(QStringLiteral("Skryť toto okno počas nahrávania (zastavíš cez ikonu v lište)")));
     }
-    return std::make_unique<NativeMessageFilter>(on_hotkey, [&window] { window.schedule_audio_refresh(); });
+    return std::make_unique<NativeMessageFilter>(on_hotkey,
+                                                 [&window] { window.schedule_audio_refresh(); });
 }
 
-int app_main(int argc, char *argv[])
-{
+int app_main(int argc, char *argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(APP_NAME);
     QApplication::setApplicationVersion(APP_VERSION);
@@ -82,7 +79,8 @@ int app_main(int argc, char *argv[])
     RecorderWindow window;
 
     const bool hotkey_registered = register_global_hotkey();
-    const std::unique_ptr<NativeMessageFilter> filter = make_message_filter(window, hotkey_registered);
+    const std::unique_ptr<NativeMessageFilter> filter =
+        make_message_filter(window, hotkey_registered);
     app.installNativeEventFilter(filter.get());
 
     const QStringList arguments = QApplication::arguments();

@@ -16,7 +16,8 @@ int app_main(int argc, char *argv[]);
 
 // The native message filter for the window: the hotkey toggles a recording only when it was
 // registered (the hide option then stops naming it); device changes always refresh the lists.
-std::unique_ptr<NativeMessageFilter> make_message_filter(RecorderWindow &window, bool hotkey_registered);
+std::unique_ptr<NativeMessageFilter> make_message_filter(RecorderWindow &window,
+                                                         bool hotkey_registered);
 
 // Where the single-instance lock lives (in the temporary directory).
 QString lock_file_path();

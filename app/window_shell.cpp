@@ -15,8 +15,7 @@ namespace {
 
 // Waits for a stopping FFmpeg; one that still runs after that is killed, so no child outlives us
 // holding the output file open.
-void finish_recording_for_shutdown(QProcess *proc)
-{
+void finish_recording_for_shutdown(QProcess *proc) {
     QPointer<QProcess> guard(proc);
     guard->waitForFinished(10000);
     if (guard && guard->state() != QProcess::NotRunning) {
@@ -28,8 +27,7 @@ void finish_recording_for_shutdown(QProcess *proc)
 
 // The orderly end shared by closing the window and quitting from the tray: the recording is
 // stopped and waited for (its outcome is reported meanwhile), then the choices are kept.
-void wind_down(RecorderWindow &window)
-{
+void wind_down(RecorderWindow &window) {
     if (window.process) {
         window.stop_recording();
         if (window.process)
@@ -43,11 +41,11 @@ void wind_down(RecorderWindow &window)
 
 } // namespace
 
-void RecorderWindow::closeEvent(QCloseEvent *event)
-{
+void RecorderWindow::closeEvent(QCloseEvent *event) {
     if (process) {
         const auto answer = QMessageBox::question(
-            this, APP_NAME, orvimet::tr(QStringLiteral("Nahrávanie stále beží. Zastaviť ho a ukončiť aplikáciu?")),
+            this, APP_NAME,
+            orvimet::tr(QStringLiteral("Nahrávanie stále beží. Zastaviť ho a ukončiť aplikáciu?")),
             QMessageBox::Yes | QMessageBox::No);
         if (answer != QMessageBox::Yes) {
             event->ignore();
@@ -59,14 +57,12 @@ void RecorderWindow::closeEvent(QCloseEvent *event)
     QApplication::quit();
 }
 
-void RecorderWindow::_quit()
-{
+void RecorderWindow::_quit() {
     wind_down(*this);
     QApplication::quit();
 }
 
-void RecorderWindow::_language_changed(int /*index*/)
-{
+void RecorderWindow::_language_changed(int /*index*/) {
     QString code = language_combo->currentData().toString();
     if (code.isEmpty())
         code = QStringLiteral("sk");
@@ -76,7 +72,8 @@ void RecorderWindow::_language_changed(int /*index*/)
     settings->setValue(QStringLiteral("language"), code);
     const auto answer = QMessageBox::question(
         this, APP_NAME,
-        orvimet::tr(QStringLiteral("Zmena jazyka sa prejaví po reštarte aplikácie. Reštartovať teraz?")),
+        orvimet::tr(
+            QStringLiteral("Zmena jazyka sa prejaví po reštarte aplikácie. Reštartovať teraz?")),
         QMessageBox::Yes | QMessageBox::No);
     if (answer == QMessageBox::Yes) {
         restart_requested = true;

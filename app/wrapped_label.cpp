@@ -4,13 +4,11 @@
 
 namespace orvimet {
 
-WrappedLabel::WrappedLabel(const QString &text, QWidget *parent) : QLabel(text, parent)
-{
+WrappedLabel::WrappedLabel(const QString &text, QWidget *parent) : QLabel(text, parent) {
     setWordWrap(true);
 }
 
-int WrappedLabel::heightForWidth(int width) const
-{
+int WrappedLabel::heightForWidth(int width) const {
     // setText is not virtual, so a changed text is noticed here.
     if (text() != _measured_text) {
         _heights.clear();
@@ -23,8 +21,7 @@ int WrappedLabel::heightForWidth(int width) const
     return height;
 }
 
-void WrappedLabel::changeEvent(QEvent *event)
-{
+void WrappedLabel::changeEvent(QEvent *event) {
     // Anything that changes how the text is laid out: font, style sheet, margins, language.
     switch (event->type()) {
     case QEvent::FontChange:

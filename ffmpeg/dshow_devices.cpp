@@ -8,8 +8,7 @@ namespace orvimet {
 
 namespace {
 
-bool is_line_break(QChar c)
-{
+bool is_line_break(QChar c) {
     switch (c.unicode()) {
     case 0x0A:
     case 0x0B:
@@ -27,16 +26,14 @@ bool is_line_break(QChar c)
     }
 }
 
-QRegularExpression pattern(const char *text)
-{
+QRegularExpression pattern(const char *text) {
     return QRegularExpression(QString::fromLatin1(text),
                               QRegularExpression::UseUnicodePropertiesOption);
 }
 
 } // namespace
 
-QStringList split_lines(const QString &text)
-{
+QStringList split_lines(const QString &text) {
     QStringList lines;
     qsizetype start = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -52,8 +49,7 @@ QStringList split_lines(const QString &text)
     return lines;
 }
 
-QList<AudioDevice> parse_dshow_audio_devices(const QString &listing)
-{
+QList<AudioDevice> parse_dshow_audio_devices(const QString &listing) {
     static const QRegularExpression alternative = pattern("^Alternative name\\s+\"(.+)\"\\s*$");
     static const QRegularExpression typed = pattern("^\"(.+)\"\\s+\\(([^)]*)\\)\\s*$");
     static const QRegularExpression untyped = pattern("^\"(.+)\"$");
@@ -100,15 +96,13 @@ QList<AudioDevice> parse_dshow_audio_devices(const QString &listing)
     return devices;
 }
 
-QStringList dshow_listing_args()
-{
+QStringList dshow_listing_args() {
     return {QStringLiteral("-hide_banner"), QStringLiteral("-list_devices"), QStringLiteral("true"),
             QStringLiteral("-f"),           QStringLiteral("dshow"),         QStringLiteral("-i"),
             QStringLiteral("dummy")};
 }
 
-QList<AudioDevice> list_dshow_audio_devices(const QString &ffmpeg)
-{
+QList<AudioDevice> list_dshow_audio_devices(const QString &ffmpeg) {
     return parse_dshow_audio_devices(run_ffmpeg_text(ffmpeg, dshow_listing_args()));
 }
 

@@ -9,15 +9,13 @@ namespace orvimet {
 
 namespace {
 
-bool is_drive(const QString &component)
-{
+bool is_drive(const QString &component) {
     return component.size() == 2 && component[1] == QLatin1Char(':') && component[0].isLetter();
 }
 
 } // namespace
 
-QString normal_path(const QString &path, bool windows)
-{
+QString normal_path(const QString &path, bool windows) {
     if (path.isEmpty())
         return path;
     const QChar sep = windows ? QLatin1Char('\\') : QLatin1Char('/');
@@ -49,8 +47,7 @@ QString normal_path(const QString &path, bool windows)
 }
 
 QString search_path(const QString &name, bool windows, const QString &path_env,
-                    const QString &pathext, const IsExecutableFile &is_executable_file)
-{
+                    const QString &pathext, const IsExecutableFile &is_executable_file) {
     const QChar list_sep = windows ? QLatin1Char(';') : QLatin1Char(':');
     QStringList extensions{QString()};
     if (windows) {
@@ -73,8 +70,7 @@ QString search_path(const QString &name, bool windows, const QString &path_env,
 }
 
 QString find_ffmpeg_in(const QString &preferred, const QString &base_dir, bool windows,
-                       const QString &path_env, const QString &pathext)
-{
+                       const QString &path_env, const QString &pathext) {
     const QString exe = windows ? QStringLiteral("ffmpeg.exe") : QStringLiteral("ffmpeg");
     const QString base = base_dir + QLatin1Char('/');
     const IsExecutableFile is_executable_file = [windows](const QString &path) {
@@ -96,8 +92,7 @@ QString find_ffmpeg_in(const QString &preferred, const QString &base_dir, bool w
     return {};
 }
 
-QString find_ffmpeg(const QString &preferred)
-{
+QString find_ffmpeg(const QString &preferred) {
     return find_ffmpeg_in(preferred, QCoreApplication::applicationDirPath(), IS_WINDOWS,
                           qEnvironmentVariable("PATH"), qEnvironmentVariable("PATHEXT"));
 }

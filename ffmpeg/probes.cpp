@@ -19,31 +19,42 @@ constexpr double TEST_ENCODE_TIMEOUT_S = 25;
 constexpr double DXGI_TIMEOUT_S = 20;
 constexpr int DXGI_MAX_OUTPUTS = 4;
 
-QStringList encoder_list_args()
-{
+QStringList encoder_list_args() {
     return {QStringLiteral("-hide_banner"), QStringLiteral("-encoders")};
 }
 
-QStringList test_encode_args(const QString &encoder)
-{
-    return {QStringLiteral("-hide_banner"), QStringLiteral("-f"), QStringLiteral("lavfi"),
-            QStringLiteral("-i"), QStringLiteral("testsrc2=size=640x480:rate=5"),
-            QStringLiteral("-frames:v"), QStringLiteral("3"), QStringLiteral("-c:v"), encoder,
-            QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")};
+QStringList test_encode_args(const QString &encoder) {
+    return {QStringLiteral("-hide_banner"),
+            QStringLiteral("-f"),
+            QStringLiteral("lavfi"),
+            QStringLiteral("-i"),
+            QStringLiteral("testsrc2=size=640x480:rate=5"),
+            QStringLiteral("-frames:v"),
+            QStringLiteral("3"),
+            QStringLiteral("-c:v"),
+            encoder,
+            QStringLiteral("-f"),
+            QStringLiteral("null"),
+            QStringLiteral("-")};
 }
 
-QStringList dxgi_probe_args(int index)
-{
-    return {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("verbose"),
-            QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+QStringList dxgi_probe_args(int index) {
+    return {QStringLiteral("-hide_banner"),
+            QStringLiteral("-loglevel"),
+            QStringLiteral("verbose"),
+            QStringLiteral("-f"),
+            QStringLiteral("lavfi"),
+            QStringLiteral("-i"),
             QStringLiteral("ddagrab=output_idx=%1:framerate=5").arg(index),
-            QStringLiteral("-frames:v"), QStringLiteral("2"), QStringLiteral("-f"),
-            QStringLiteral("null"), QStringLiteral("-")};
+            QStringLiteral("-frames:v"),
+            QStringLiteral("2"),
+            QStringLiteral("-f"),
+            QStringLiteral("null"),
+            QStringLiteral("-")};
 }
 
 // The output a ddagrab probe opened, if it opened one.
-std::optional<DxgiOutput> opened_output(const QString &output, int index)
-{
+std::optional<DxgiOutput> opened_output(const QString &output, int index) {
     static const QRegularExpression opened(
         QStringLiteral("Opened dxgi output \\d+ with dimensions (\\d+)x(\\d+)"));
     const QRegularExpressionMatch match = opened.match(output);
@@ -54,8 +65,7 @@ std::optional<DxgiOutput> opened_output(const QString &output, int index)
 
 } // namespace
 
-QStringList video_encoder_names(const QString &listing)
-{
+QStringList video_encoder_names(const QString &listing) {
     static const QRegularExpression line(QStringLiteral("^\\s*V\\S{5}\\s+(\\S+)"),
                                          QRegularExpression::MultilineOption);
     QStringList names;
@@ -65,13 +75,11 @@ QStringList video_encoder_names(const QString &listing)
     return names;
 }
 
-QList<EncoderLabel> list_video_encoders(const QString &ffmpeg)
-{
+QList<EncoderLabel> list_video_encoders(const QString &ffmpeg) {
     return known_encoders(run_ffmpeg_text(ffmpeg, encoder_list_args()));
 }
 
-QList<EncoderLabel> known_encoders(const QString &listing)
-{
+QList<EncoderLabel> known_encoders(const QString &listing) {
     const QStringList found = video_encoder_names(listing);
     const QSet<QString> names(found.begin(), found.end());
     QList<EncoderLabel> result;
@@ -84,8 +92,7 @@ QList<EncoderLabel> known_encoders(const QString &listing)
     return result;
 }
 
-bool encode_output_ok(const QString &output)
-{
+bool encode_output_ok(const QString &output) {
     static const QStringList failures{
         QStringLiteral("Conversion failed"), QStringLiteral("Error while opening encoder"),
         QStringLiteral("Cannot load"),       QStringLiteral("Could not open encoder"),
@@ -98,15 +105,13 @@ bool encode_output_ok(const QString &output)
     return true;
 }
 
-bool test_encode_ok(const QString &ffmpeg, const QString &encoder)
-{
+bool test_encode_ok(const QString &ffmpeg, const QString &encoder) {
     // An output that FFmpeg never produced (no start, time-out) names no failure: usable.
     return encode_output_ok(
         run_ffmpeg_text(ffmpeg, test_encode_args(encoder), TEST_ENCODE_TIMEOUT_S));
 }
 
-bool encoder_works(const QString &ffmpeg, const QString &encoder)
-{
+bool encoder_works(const QString &ffmpeg, const QString &encoder) {
     if (encoder == QLatin1String("libx264"))
         return true;
     const ProbeKey key{TAG_ENCODER, ffmpeg, encoder};
@@ -118,11 +123,11 @@ bool encoder_works(const QString &ffmpeg, const QString &encoder)
 }
 
 QList<DxgiOutput> scan_dxgi_outputs(const ProbeRunner &run, const QString &ffmpeg,
-                                    int max_outputs)
-{
+                                    int max_outputs) {
     QList<DxgiOutput> outputs;
     for (int index = 0; index < max_outputs; ++index) {
-        const auto output = opened_output(run(ffmpeg, dxgi_probe_args(index), DXGI_TIMEOUT_S), index);
+        const auto output =
+            opened_output(run(ffmpeg, dxgi_probe_args(index), DXGI_TIMEOUT_S), index);
         // Outputs are numbered without gaps: the first one that does not open ends the search.
         if (!output)
             break;
@@ -132,8 +137,7 @@ QList<DxgiOutput> scan_dxgi_outputs(const ProbeRunner &run, const QString &ffmpe
 }
 
 QList<DxgiOutput> probe_dxgi_outputs_with(const ProbeRunner &run, const QString &ffmpeg,
-                                          int max_outputs, bool windows)
-{
+                                          int max_outputs, bool windows) {
     if (!windows)
         return {};
     const ProbeKey key{TAG_DXGI, ffmpeg, QString()};
@@ -144,8 +148,7 @@ QList<DxgiOutput> probe_dxgi_outputs_with(const ProbeRunner &run, const QString 
     return outputs;
 }
 
-QList<DxgiOutput> probe_dxgi_outputs(const QString &ffmpeg, int max_outputs)
-{
+QList<DxgiOutput> probe_dxgi_outputs(const QString &ffmpeg, int max_outputs) {
     return probe_dxgi_outputs_with(run_ffmpeg_text, ffmpeg, max_outputs, IS_WINDOWS);
 }
 
@@ -160,8 +163,7 @@ struct DetectionRun::Work {
     int dxgi = -1; // the ddagrab probe of output 0
 };
 
-DetectionRun::DetectionRun(const QString &ffmpeg, bool windows) : _work(std::make_unique<Work>())
-{
+DetectionRun::DetectionRun(const QString &ffmpeg, bool windows) : _work(std::make_unique<Work>()) {
     Work &work = *_work;
     work.ffmpeg = ffmpeg;
     work.windows = windows;
@@ -179,13 +181,11 @@ DetectionRun::DetectionRun(const QString &ffmpeg, bool windows) : _work(std::mak
 
 DetectionRun::~DetectionRun() = default;
 
-const QString &DetectionRun::ffmpeg() const
-{
+const QString &DetectionRun::ffmpeg() const {
     return _work->ffmpeg;
 }
 
-DetectionProbes DetectionRun::finish()
-{
+DetectionProbes DetectionRun::finish() {
     Work &work = *_work;
     DetectionProbes answers;
     answers.encoders = known_encoders(work.runs.wait(work.listing));
@@ -211,12 +211,13 @@ DetectionProbes DetectionRun::finish()
                 break;
             outputs << *output;
             if (index + 1 < DXGI_MAX_OUTPUTS)
-                work.dxgi = work.runs.start(work.ffmpeg, dxgi_probe_args(index + 1), DXGI_TIMEOUT_S);
+                work.dxgi =
+                    work.runs.start(work.ffmpeg, dxgi_probe_args(index + 1), DXGI_TIMEOUT_S);
         }
         _probe_cache[dxgi_key] = outputs;
     }
-    answers.dxgi_outputs = work.windows ? std::get<QList<DxgiOutput>>(_probe_cache[dxgi_key])
-                                        : QList<DxgiOutput>();
+    answers.dxgi_outputs =
+        work.windows ? std::get<QList<DxgiOutput>>(_probe_cache[dxgi_key]) : QList<DxgiOutput>();
 
     answers.audio_devices = parse_dshow_audio_devices(work.runs.wait(work.devices));
     for (qsizetype i = 0; i < tested.size(); ++i) {
@@ -227,13 +228,11 @@ DetectionProbes DetectionRun::finish()
     return answers;
 }
 
-DetectionProbes run_detection_probes(const QString &ffmpeg, bool windows)
-{
+DetectionProbes run_detection_probes(const QString &ffmpeg, bool windows) {
     return DetectionRun(ffmpeg, windows).finish();
 }
 
-void clear_probe_cache()
-{
+void clear_probe_cache() {
     _probe_cache.clear();
 }
 

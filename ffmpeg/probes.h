@@ -68,8 +68,7 @@ bool test_encode_ok(const QString &ffmpeg, const QString &encoder);
 using ProbeRunner =
     std::function<QString(const QString &ffmpeg, const QStringList &args, double timeout_s)>;
 // The outputs ddagrab opens, counted from 0 up to the first that fails; uncached.
-QList<DxgiOutput> scan_dxgi_outputs(const ProbeRunner &run, const QString &ffmpeg,
-                                    int max_outputs);
+QList<DxgiOutput> scan_dxgi_outputs(const ProbeRunner &run, const QString &ffmpeg, int max_outputs);
 QList<DxgiOutput> probe_dxgi_outputs_with(const ProbeRunner &run, const QString &ffmpeg,
                                           int max_outputs, bool windows);
 

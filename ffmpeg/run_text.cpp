@@ -8,8 +8,7 @@ namespace orvimet {
 
 namespace {
 
-QString decode(const QByteArray &bytes)
-{
+QString decode(const QByteArray &bytes) {
     // fromUtf8 puts U+FFFD in place of every invalid sequence.
     QString text = QString::fromUtf8(bytes);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -19,8 +18,7 @@ QString decode(const QByteArray &bytes)
 
 } // namespace
 
-unsigned long _no_window_flags()
-{
+unsigned long _no_window_flags() {
 #ifdef Q_OS_WIN
     return 0x08000000; // CREATE_NO_WINDOW
 #else
@@ -40,8 +38,7 @@ struct ProbeRuns::Run {
 
 ProbeRuns::ProbeRuns() = default;
 
-ProbeRuns::~ProbeRuns()
-{
+ProbeRuns::~ProbeRuns() {
     for (const auto &run : _runs) {
         if (!run->done && run->child.state() != QProcess::NotRunning) {
             run->child.kill();
@@ -50,8 +47,7 @@ ProbeRuns::~ProbeRuns()
     }
 }
 
-int ProbeRuns::start(const QString &ffmpeg, const QStringList &args, double timeout_s)
-{
+int ProbeRuns::start(const QString &ffmpeg, const QStringList &args, double timeout_s) {
     auto run = std::make_unique<Run>();
     run->clock.start();
     run->limit_ms = qMax<qint64>(0, qint64(timeout_s * 1000));
@@ -79,8 +75,7 @@ int ProbeRuns::start(const QString &ffmpeg, const QStringList &args, double time
     return int(_runs.size()) - 1;
 }
 
-void ProbeRuns::_step(Run &run, int slice_ms)
-{
+void ProbeRuns::_step(Run &run, int slice_ms) {
     if (run.done)
         return;
     // A blocking wait reads the child's pipes while it waits, so a child that prints more than
@@ -99,8 +94,7 @@ void ProbeRuns::_step(Run &run, int slice_ms)
     }
 }
 
-QString ProbeRuns::wait(int index)
-{
+QString ProbeRuns::wait(int index) {
     if (index < 0 || index >= int(_runs.size()))
         return {};
     Run &awaited = *_runs[size_t(index)];
@@ -119,8 +113,7 @@ QString ProbeRuns::wait(int index)
     return awaited.text;
 }
 
-QString run_ffmpeg_text(const QString &ffmpeg, const QStringList &args, double timeout_s)
-{
+QString run_ffmpeg_text(const QString &ffmpeg, const QStringList &args, double timeout_s) {
     ProbeRuns runs;
     return runs.wait(runs.start(ffmpeg, args, timeout_s));
 }

@@ -18,27 +18,23 @@ namespace {
 
 const QString ERROR_STYLE = QStringLiteral("color: #C62828;");
 
-void add_encoder(QComboBox *combo, const EncoderLabel &entry)
-{
+void add_encoder(QComboBox *combo, const EncoderLabel &entry) {
     combo->addItem(orvimet::tr(entry.label), entry.name);
 }
 
-bool holds_device(const QComboBox *combo)
-{
+bool holds_device(const QComboBox *combo) {
     return combo->currentIndex() >= 0 &&
            combo->currentData().metaType() == QMetaType::fromType<AudioDevice>();
 }
 
 // The device a choice should keep: the one it shows, or the stored one when it shows none.
-QString wanted_device(const QComboBox *combo, QSettings &store, const QString &key)
-{
+QString wanted_device(const QComboBox *combo, QSettings &store, const QString &key) {
     if (holds_device(combo))
         return combo->currentText();
     return stored_string(store.value(key)).value_or(QString());
 }
 
-void fill_devices(QComboBox *combo, const QList<AudioDevice> &devices, const QString &wanted)
-{
+void fill_devices(QComboBox *combo, const QList<AudioDevice> &devices, const QString &wanted) {
     combo->clear();
     for (const AudioDevice &device : devices)
         combo->addItem(device.name, QVariant::fromValue(device));
@@ -50,8 +46,7 @@ void fill_devices(QComboBox *combo, const QList<AudioDevice> &devices, const QSt
     }
 }
 
-QStringList names_of(const QList<AudioDevice> &devices)
-{
+QStringList names_of(const QList<AudioDevice> &devices) {
     QStringList names;
     for (const AudioDevice &device : devices)
         names << device.name;
@@ -60,8 +55,7 @@ QStringList names_of(const QList<AudioDevice> &devices)
 
 } // namespace
 
-void RecorderWindow::_detect_ffmpeg()
-{
+void RecorderWindow::_detect_ffmpeg() {
     // Probes started ahead count only for the FFmpeg found now; any others are let go.
     const std::unique_ptr<DetectionRun> early = std::move(_early_detection);
     const QString typed = ffmpeg_edit->text().trimmed();
@@ -113,14 +107,12 @@ void RecorderWindow::_detect_ffmpeg()
     _show_audio_devices(answers.audio_devices);
 }
 
-void RecorderWindow::_refresh_audio_devices()
-{
+void RecorderWindow::_refresh_audio_devices() {
     _show_audio_devices(ffmpeg_path.isEmpty() ? QList<AudioDevice>()
                                               : list_dshow_audio_devices(ffmpeg_path));
 }
 
-void RecorderWindow::_show_audio_devices(const QList<AudioDevice> &devices)
-{
+void RecorderWindow::_show_audio_devices(const QList<AudioDevice> &devices) {
     const QString wanted1 = wanted_device(audio_combo, *settings, QStringLiteral("audio_device"));
     const QString wanted2 = wanted_device(audio2_combo, *settings, QStringLiteral("audio_device2"));
 
@@ -135,15 +127,13 @@ void RecorderWindow::_show_audio_devices(const QList<AudioDevice> &devices)
     }
 }
 
-void RecorderWindow::schedule_audio_refresh()
-{
+void RecorderWindow::schedule_audio_refresh() {
     // Windows sends several messages for one change: restarting the timer collapses them.
     if (_devchange_timer)
         _devchange_timer->start();
 }
 
-void RecorderWindow::_on_devices_changed()
-{
+void RecorderWindow::_on_devices_changed() {
     // A recording keeps its devices; the change is not remembered for later.
     if (process || ffmpeg_path.isEmpty())
         return;

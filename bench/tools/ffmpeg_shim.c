@@ -28,21 +28,18 @@
 
 static pid_t child;
 
-static double now_ms(void)
-{
+static double now_ms(void) {
     struct timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
 }
 
-static void forward(int sig)
-{
+static void forward(int sig) {
     if (child > 0)
         kill(child, sig);
 }
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     double start = now_ms();
     const char *real = getenv("BENCH_REAL_FFMPEG");
     if (!real || !*real)
@@ -60,7 +57,8 @@ int main(int argc, char **argv)
     for (int i = 1; i < argc; ++i) {
         if (gdi && !strcmp(argv[i], "gdigrab")) {
             args[n++] = "x11grab";
-        } else if (gdi && (!strcmp(argv[i], "-offset_x") || !strcmp(argv[i], "-offset_y")) && i + 1 < argc) {
+        } else if (gdi && (!strcmp(argv[i], "-offset_x") || !strcmp(argv[i], "-offset_y")) &&
+                   i + 1 < argc) {
             if (argv[i][8] == 'x')
                 offset_x = argv[i + 1];
             else
@@ -68,7 +66,8 @@ int main(int argc, char **argv)
             ++i;
         } else if (gdi && !strcmp(argv[i], "desktop") && !strcmp(argv[i - 1], "-i")) {
             const char *display = getenv("DISPLAY");
-            snprintf(screen, sizeof screen, "%s+%s,%s", display ? display : ":0", offset_x, offset_y);
+            snprintf(screen, sizeof screen, "%s+%s,%s", display ? display : ":0", offset_x,
+                     offset_y);
             args[n++] = screen;
         } else {
             args[n++] = argv[i];
@@ -83,7 +82,8 @@ int main(int argc, char **argv)
     const char *report_dir = getenv("BENCH_FFREPORT_DIR");
     static char report[1024];
     if (gdi && report_dir && *report_dir) {
-        snprintf(report, sizeof report, "file=%s/ffreport-%d.log:level=32", report_dir, (int)getpid());
+        snprintf(report, sizeof report, "file=%s/ffreport-%d.log:level=32", report_dir,
+                 (int)getpid());
         setenv("FFREPORT", report, 1);
     }
     child = fork();

@@ -19,10 +19,11 @@
  *   xprobe watch WID RX RY RW RH RRGGBB present|absent [--timeout S]
  *       The same without a click; latency counted from the start of the watch.
  *   xprobe ticks WID RX RY RW RH DURATION_S [--ping-ms N]
- *       For DURATION_S seconds (or until SIGTERM / SIGUSR1) samples the rectangle every 5 ms and notes each moment its picture
- *       changes; with --ping-ms it also sends the window a _NET_WM_PING every N ms (the message
- *       window managers use to find hung programs; Qt answers it from its GUI thread) and times
- *       each answer. Prints the change count, the gaps between changes and the ping round trips.
+ *       For DURATION_S seconds (or until SIGTERM / SIGUSR1) samples the rectangle every 5 ms and
+ * notes each moment its picture changes; with --ping-ms it also sends the window a _NET_WM_PING
+ * every N ms (the message window managers use to find hung programs; Qt answers it from its GUI
+ * thread) and times each answer. Prints the change count, the gaps between changes and the ping
+ * round trips.
  */
 #define _GNU_SOURCE
 #include <X11/Xatom.h>
@@ -45,31 +46,28 @@
 static Display *dpy;
 static Atom atom_pid, atom_net_name, atom_utf8, atom_protocols, atom_ping;
 
-static double now_ms(void)
-{
+static double now_ms(void) {
     struct timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
 }
 
-static void sleep_ms(double ms)
-{
+static void sleep_ms(double ms) {
     struct timespec ts = {(time_t)(ms / 1000), (long)((ms - (time_t)(ms / 1000) * 1000) * 1e6)};
     nanosleep(&ts, NULL);
 }
 
-static int ignore_x_errors(Display *d, XErrorEvent *e)
-{
+static int ignore_x_errors(Display *d, XErrorEvent *e) {
     (void)d;
     (void)e;
     return 0; /* windows come and go while we look at them */
 }
 
-static void open_display(void)
-{
+static void open_display(void) {
     dpy = XOpenDisplay(NULL);
     if (!dpy) {
-        fprintf(stderr, "xprobe: cannot open display %s\n", getenv("DISPLAY") ? getenv("DISPLAY") : "");
+        fprintf(stderr, "xprobe: cannot open display %s\n",
+                getenv("DISPLAY") ? getenv("DISPLAY") : "");
         exit(2);
     }
     XSetErrorHandler(ignore_x_errors);
@@ -80,30 +78,30 @@ static void open_display(void)
     atom_ping = XInternAtom(dpy, "_NET_WM_PING", False);
 }
 
-static long window_pid(Window w)
-{
+static long window_pid(Window w) {
     Atom type;
     int format;
     unsigned long n, after;
     unsigned char *data = NULL;
     long pid = -1;
-    if (XGetWindowProperty(dpy, w, atom_pid, 0, 1, False, XA_CARDINAL, &type, &format, &n, &after, &data) == Success
-        && data && n == 1 && format == 32)
+    if (XGetWindowProperty(dpy, w, atom_pid, 0, 1, False, XA_CARDINAL, &type, &format, &n, &after,
+                           &data) == Success &&
+        data && n == 1 && format == 32)
         pid = (long)*(unsigned long *)data;
     if (data)
         XFree(data);
     return pid;
 }
 
-static void window_title(Window w, char *out, size_t size)
-{
+static void window_title(Window w, char *out, size_t size) {
     Atom type;
     int format;
     unsigned long n, after;
     unsigned char *data = NULL;
     out[0] = 0;
-    if (XGetWindowProperty(dpy, w, atom_net_name, 0, 1024, False, atom_utf8, &type, &format, &n, &after, &data) == Success
-        && data && n > 0) {
+    if (XGetWindowProperty(dpy, w, atom_net_name, 0, 1024, False, atom_utf8, &type, &format, &n,
+                           &after, &data) == Success &&
+        data && n > 0) {
         snprintf(out, size, "%s", (char *)data);
     } else {
         char *name = NULL;
@@ -117,16 +115,15 @@ static void window_title(Window w, char *out, size_t size)
 }
 
 /* A viewable top-level window of pid (and matching the title when a pattern is given), or 0. */
-static Window find_window(long pid, regex_t *name)
-{
+static Window find_window(long pid, regex_t *name) {
     Window root = DefaultRootWindow(dpy), parent, *children = NULL, found = 0;
     unsigned int count = 0;
     if (!XQueryTree(dpy, root, &root, &parent, &children, &count))
         return 0;
     for (unsigned int i = count; i-- > 0 && !found;) {
         XWindowAttributes attr;
-        if (!XGetWindowAttributes(dpy, children[i], &attr) || attr.map_state != IsViewable
-            || attr.override_redirect || attr.width < 20 || attr.height < 20)
+        if (!XGetWindowAttributes(dpy, children[i], &attr) || attr.map_state != IsViewable ||
+            attr.override_redirect || attr.width < 20 || attr.height < 20)
             continue;
         if (window_pid(children[i]) != pid)
             continue;
@@ -144,8 +141,7 @@ static Window find_window(long pid, regex_t *name)
 }
 
 /* Waits for the window, woken by map events at once and looking again every 10 ms regardless. */
-static Window wait_for_window(long pid, regex_t *name, double timeout_ms, double t0)
-{
+static Window wait_for_window(long pid, regex_t *name, double timeout_ms, double t0) {
     XSelectInput(dpy, DefaultRootWindow(dpy), SubstructureNotifyMask);
     XFlush(dpy);
     int fd = ConnectionNumber(dpy);
@@ -169,8 +165,7 @@ static Window wait_for_window(long pid, regex_t *name, double timeout_ms, double
     }
 }
 
-static int compile_name(regex_t *re, const char *pattern)
-{
+static int compile_name(regex_t *re, const char *pattern) {
     if (regcomp(re, pattern, REG_EXTENDED | REG_NOSUB) != 0) {
         fprintf(stderr, "xprobe: bad pattern %s\n", pattern);
         return 0;
@@ -178,8 +173,7 @@ static int compile_name(regex_t *re, const char *pattern)
     return 1;
 }
 
-static int cmd_launch(int argc, char **argv)
-{
+static int cmd_launch(int argc, char **argv) {
     const char *pattern = NULL, *out = NULL;
     double timeout_s = 120;
     int i = 0;
@@ -220,12 +214,12 @@ static int cmd_launch(int argc, char **argv)
     }
     Window w = wait_for_window(pid, pattern ? &re : NULL, timeout_s * 1000, t0);
     double t1 = now_ms();
-    printf("pid=%d wid=0x%lx map_ms=%.1f t0_ms=%.3f\n", (int)pid, (unsigned long)w, w ? t1 - t0 : -1.0, t0);
+    printf("pid=%d wid=0x%lx map_ms=%.1f t0_ms=%.3f\n", (int)pid, (unsigned long)w,
+           w ? t1 - t0 : -1.0, t0);
     return w ? 0 : 1;
 }
 
-static int cmd_wait_map(int argc, char **argv)
-{
+static int cmd_wait_map(int argc, char **argv) {
     if (argc < 1)
         return 2;
     long pid = atol(argv[0]);
@@ -246,25 +240,21 @@ static int cmd_wait_map(int argc, char **argv)
     return w ? 0 : 1;
 }
 
-static unsigned long parse_color(const char *text)
-{
+static unsigned long parse_color(const char *text) {
     return strtoul(text[0] == '#' ? text + 1 : text, NULL, 16) & 0xFFFFFF;
 }
 
-static XImage *grab(Window w, int x, int y, int width, int height)
-{
+static XImage *grab(Window w, int x, int y, int width, int height) {
     return XGetImage(dpy, w, x, y, (unsigned)width, (unsigned)height, AllPlanes, ZPixmap);
 }
 
-static unsigned long pixel_rgb(XImage *img, int x, int y)
-{
+static unsigned long pixel_rgb(XImage *img, int x, int y) {
     unsigned long p = XGetPixel(img, x, y);
     /* 24/32-bit TrueColor, as Xvfb -screen 0 WxHx24 gives */
     return p & 0xFFFFFF;
 }
 
-static long count_color(XImage *img, unsigned long rgb, int *bx0, int *by0, int *bx1, int *by1)
-{
+static long count_color(XImage *img, unsigned long rgb, int *bx0, int *by0, int *bx1, int *by1) {
     long n = 0;
     int x0 = img->width, y0 = img->height, x1 = -1, y1 = -1;
     for (int y = 0; y < img->height; ++y) {
@@ -272,18 +262,26 @@ static long count_color(XImage *img, unsigned long rgb, int *bx0, int *by0, int 
             if (pixel_rgb(img, x, y) != rgb)
                 continue;
             ++n;
-            if (x < x0) x0 = x;
-            if (y < y0) y0 = y;
-            if (x > x1) x1 = x;
-            if (y > y1) y1 = y;
+            if (x < x0)
+                x0 = x;
+            if (y < y0)
+                y0 = y;
+            if (x > x1)
+                x1 = x;
+            if (y > y1)
+                y1 = y;
         }
     }
-    if (bx0) { *bx0 = x0; *by0 = y0; *bx1 = x1; *by1 = y1; }
+    if (bx0) {
+        *bx0 = x0;
+        *by0 = y0;
+        *bx1 = x1;
+        *by1 = y1;
+    }
     return n;
 }
 
-static int cmd_find_color(int argc, char **argv)
-{
+static int cmd_find_color(int argc, char **argv) {
     if (argc < 2)
         return 2;
     Window w = strtoul(argv[0], NULL, 0);
@@ -304,8 +302,7 @@ static int cmd_find_color(int argc, char **argv)
 static double release_real; /* the release on the realtime clock, to compare with FFmpeg's times */
 static double release_mono; /* and on the monotonic clock, to compare with the FFmpeg shim's log */
 
-static double click(Window w, int x, int y)
-{
+static double click(Window w, int x, int y) {
     XWarpPointer(dpy, None, w, 0, 0, 0, 0, x, y);
     XSync(dpy, False);
     sleep_ms(150); /* let the hover repaint settle, as a hand would */
@@ -321,8 +318,7 @@ static double click(Window w, int x, int y)
     return release_mono;
 }
 
-static int cmd_click(int argc, char **argv)
-{
+static int cmd_click(int argc, char **argv) {
     if (argc < 3)
         return 2;
     int event_base, error_base, major, minor;
@@ -335,9 +331,8 @@ static int cmd_click(int argc, char **argv)
 }
 
 /* Samples until the colour's presence in the rectangle is as wanted; the time of that sample. */
-static int watch_region(Window w, int rx, int ry, int rw, int rh, unsigned long rgb, int want_present,
-                        double t0, double timeout_ms, double *latency)
-{
+static int watch_region(Window w, int rx, int ry, int rw, int rh, unsigned long rgb,
+                        int want_present, double t0, double timeout_ms, double *latency) {
     for (;;) {
         XImage *img = grab(w, rx, ry, rw, rh);
         double t = now_ms();
@@ -355,8 +350,7 @@ static int watch_region(Window w, int rx, int ry, int rw, int rh, unsigned long 
     }
 }
 
-static int cmd_watch(int argc, char **argv, int with_click)
-{
+static int cmd_watch(int argc, char **argv, int with_click) {
     int first = with_click ? 3 : 1; /* the rectangle's arguments start here */
     if (argc < first + 6)
         return 2;
@@ -371,13 +365,14 @@ static int cmd_watch(int argc, char **argv, int with_click)
             timeout_s = atof(argv[++i]);
     double t0 = with_click ? click(w, atoi(argv[1]), atoi(argv[2])) : now_ms();
     double latency = -1;
-    int ok = watch_region(w, x, y, width, height, rgb, want_present, t0, timeout_s * 1000, &latency);
-    printf("latency_ms=%.1f release_real=%.6f release_mono=%.3f\n", ok ? latency : -1.0, release_real, release_mono);
+    int ok =
+        watch_region(w, x, y, width, height, rgb, want_present, t0, timeout_s * 1000, &latency);
+    printf("latency_ms=%.1f release_real=%.6f release_mono=%.3f\n", ok ? latency : -1.0,
+           release_real, release_mono);
     return ok ? 0 : 1;
 }
 
-static uint64_t image_hash(XImage *img)
-{
+static uint64_t image_hash(XImage *img) {
     uint64_t h = 1469598103934665603ULL;
     for (int y = 0; y < img->height; ++y)
         for (int x = 0; x < img->width; ++x) {
@@ -388,20 +383,17 @@ static uint64_t image_hash(XImage *img)
 }
 
 static volatile sig_atomic_t stop_requested;
-static void request_stop(int sig)
-{
+static void request_stop(int sig) {
     (void)sig;
     stop_requested = 1;
 }
 
-static int compare_double(const void *a, const void *b)
-{
+static int compare_double(const void *a, const void *b) {
     double x = *(const double *)a, y = *(const double *)b;
     return x < y ? -1 : x > y;
 }
 
-static void send_ping(Window w, long serial)
-{
+static void send_ping(Window w, long serial) {
     XEvent ev;
     memset(&ev, 0, sizeof ev);
     ev.xclient.type = ClientMessage;
@@ -415,8 +407,7 @@ static void send_ping(Window w, long serial)
     XFlush(dpy);
 }
 
-static int cmd_ticks(int argc, char **argv)
-{
+static int cmd_ticks(int argc, char **argv) {
     if (argc < 6)
         return 2;
     Window w = strtoul(argv[0], NULL, 0);
@@ -427,12 +418,13 @@ static int cmd_ticks(int argc, char **argv)
         if (!strcmp(argv[i], "--ping-ms") && i + 1 < argc)
             ping_every = atof(argv[++i]);
 
-    /* The X server hands a reply sent with SubstructureRedirectMask (as Qt sends the ping's) only to
-     * the client that holds the redirect, the window manager. There is none here, so the probe holds
-     * it while it pings and does what no window manager would have done: maps and configures
+    /* The X server hands a reply sent with SubstructureRedirectMask (as Qt sends the ping's) only
+     * to the client that holds the redirect, the window manager. There is none here, so the probe
+     * holds it while it pings and does what no window manager would have done: maps and configures
      * every window exactly as asked. */
     XSelectInput(dpy, DefaultRootWindow(dpy),
-                 ping_every > 0 ? SubstructureNotifyMask | SubstructureRedirectMask : SubstructureNotifyMask);
+                 ping_every > 0 ? SubstructureNotifyMask | SubstructureRedirectMask
+                                : SubstructureNotifyMask);
     XSync(dpy, False);
     size_t cap = 1 << 16;
     double *changes = malloc(cap * sizeof *changes);
@@ -474,15 +466,22 @@ static int cmd_ticks(int argc, char **argv)
             if (ev.type == MapRequest) {
                 XMapWindow(dpy, ev.xmaprequest.window);
             } else if (ev.type == ConfigureRequest) {
-                XWindowChanges c = {ev.xconfigurerequest.x, ev.xconfigurerequest.y, ev.xconfigurerequest.width,
-                                    ev.xconfigurerequest.height, ev.xconfigurerequest.border_width,
-                                    ev.xconfigurerequest.above, ev.xconfigurerequest.detail};
-                XConfigureWindow(dpy, ev.xconfigurerequest.window, (unsigned)ev.xconfigurerequest.value_mask, &c);
+                XWindowChanges c = {ev.xconfigurerequest.x,
+                                    ev.xconfigurerequest.y,
+                                    ev.xconfigurerequest.width,
+                                    ev.xconfigurerequest.height,
+                                    ev.xconfigurerequest.border_width,
+                                    ev.xconfigurerequest.above,
+                                    ev.xconfigurerequest.detail};
+                XConfigureWindow(dpy, ev.xconfigurerequest.window,
+                                 (unsigned)ev.xconfigurerequest.value_mask, &c);
             } else if (ev.type == CirculateRequest) {
                 XCirculateSubwindows(dpy, ev.xcirculaterequest.parent,
-                                     ev.xcirculaterequest.place == PlaceOnTop ? RaiseLowest : LowerHighest);
-            } else if (ev.type == ClientMessage && ev.xclient.message_type == atom_protocols
-                && (Atom)ev.xclient.data.l[0] == atom_ping && ev.xclient.data.l[1] == waiting_serial) {
+                                     ev.xcirculaterequest.place == PlaceOnTop ? RaiseLowest
+                                                                              : LowerHighest);
+            } else if (ev.type == ClientMessage && ev.xclient.message_type == atom_protocols &&
+                       (Atom)ev.xclient.data.l[0] == atom_ping &&
+                       ev.xclient.data.l[1] == waiting_serial) {
                 double rtt = now_ms() - ping_sent;
                 if (n_rtts < cap)
                     rtts[n_rtts++] = rtt;
@@ -524,17 +523,18 @@ static int cmd_ticks(int argc, char **argv)
         median_rtt = rtts[n_rtts / 2];
     }
     if (worst_pending > max_rtt)
-        max_rtt = worst_pending; /* a ping still unanswered at the end counts as long as it waited */
+        max_rtt =
+            worst_pending; /* a ping still unanswered at the end counts as long as it waited */
     printf("changes=%zu median_gap_ms=%.1f max_gap_ms=%.1f pings=%zu unanswered=%zu "
            "ping_median_ms=%.1f ping_p99_ms=%.1f ping_max_ms=%.1f\n",
            n_changes, median_gap, max_gap, n_rtts, lost, median_rtt, p99, max_rtt);
     return 0;
 }
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     if (argc < 2) {
-        fprintf(stderr, "usage: xprobe launch|wait-map|find-color|click|click-watch|watch|ticks ...\n");
+        fprintf(stderr,
+                "usage: xprobe launch|wait-map|find-color|click|click-watch|watch|ticks ...\n");
         return 2;
     }
     signal(SIGCHLD, SIG_DFL);

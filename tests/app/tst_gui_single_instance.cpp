@@ -12,17 +12,17 @@ const QString kProgram = QStringLiteral(ORVIMET_TEST_BINARY_DIR "/../orvimet-scr
 const QString kMainTitle = QStringLiteral("^Orvimet Screen Recorder 1\\.0\\.4$");
 const QString kBoxTitle = QStringLiteral("^Orvimet Screen Recorder$");
 
-QStringList xdotool(const QStringList &args)
-{
+QStringList xdotool(const QStringList &args) {
     QProcess p;
     p.start(QStringLiteral("xdotool"), args);
     p.waitForFinished(10000);
-    return QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return QString::fromUtf8(p.readAllStandardOutput())
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
-QStringList visible_windows(const QString &title_regex, qint64 pid)
-{
-    QStringList args{QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible")};
+QStringList visible_windows(const QString &title_regex, qint64 pid) {
+    QStringList args{QStringLiteral("search"), QStringLiteral("--all"),
+                     QStringLiteral("--onlyvisible")};
     if (pid > 0)
         args << QStringLiteral("--pid") << QString::number(pid);
     args << QStringLiteral("--name") << title_regex;
@@ -30,8 +30,7 @@ QStringList visible_windows(const QString &title_regex, qint64 pid)
 }
 
 // Polls until a window shows; the limit only bounds a broken run.
-QString wait_for_window(const QString &title_regex, qint64 pid, int limit_ms = 30000)
-{
+QString wait_for_window(const QString &title_regex, qint64 pid, int limit_ms = 30000) {
     QString found;
     (void)QTest::qWaitFor(
         [&] {
@@ -45,8 +44,7 @@ QString wait_for_window(const QString &title_regex, qint64 pid, int limit_ms = 3
 }
 
 // No window manager runs on the test display: focus the box ourselves, then type.
-void press_return(const QString &window)
-{
+void press_return(const QString &window) {
     xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window, QStringLiteral("key"),
              QStringLiteral("Return")});
 }
@@ -59,8 +57,7 @@ class SingleInstanceTest : public QObject {
     QTemporaryDir _home;
     QProcessEnvironment _env;
 
-    std::unique_ptr<QProcess> start_instance(const QProcessEnvironment &env)
-    {
+    std::unique_ptr<QProcess> start_instance(const QProcessEnvironment &env) {
         auto p = std::make_unique<QProcess>();
         p->setProcessEnvironment(env);
         p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -68,8 +65,7 @@ class SingleInstanceTest : public QObject {
         return p;
     }
 
-    static void stop(QProcess &p)
-    {
+    static void stop(QProcess &p) {
         if (p.state() != QProcess::NotRunning) {
             p.kill();
             p.waitForFinished(5000);
@@ -77,8 +73,7 @@ class SingleInstanceTest : public QObject {
     }
 
 private slots:
-    void initTestCase()
-    {
+    void initTestCase() {
         QVERIFY(QFile::exists(kProgram));
         QVERIFY(_home.isValid());
         QDir(_home.path()).mkpath(QStringLiteral("tmp"));
@@ -93,11 +88,11 @@ private slots:
         _env.insert(QStringLiteral("LANG"), QStringLiteral("en_US.UTF-8"));
     }
 
-    void secondStartIsRefused()
-    {
+    void secondStartIsRefused() {
         auto first = start_instance(_env);
         QVERIFY(first->waitForStarted());
-        QVERIFY2(!wait_for_window(kMainTitle, first->processId()).isEmpty(), "first window never showed");
+        QVERIFY2(!wait_for_window(kMainTitle, first->processId()).isEmpty(),
+                 "first window never showed");
 
         auto second = start_instance(_env);
         QVERIFY(second->waitForStarted());
@@ -116,8 +111,7 @@ private slots:
         stop(*first);
     }
 
-    void lockOfAKilledInstanceIsTakenOver()
-    {
+    void lockOfAKilledInstanceIsTakenOver() {
         auto crashed = start_instance(_env);
         QVERIFY(!wait_for_window(kMainTitle, crashed->processId()).isEmpty());
         stop(*crashed); // SIGKILL: the lock file stays behind
@@ -130,9 +124,9 @@ private slots:
         stop(*next);
     }
 
-    void lockThatCannotBeCreatedIsRefusedCleanly()
-    {
-        // A directory where the lock file belongs can never be replaced by the lock, whoever we are.
+    void lockThatCannotBeCreatedIsRefusedCleanly() {
+        // A directory where the lock file belongs can never be replaced by the lock, whoever we
+        // are.
         QDir(_home.path()).mkpath(QStringLiteral("blocked/orvimet-screen-recorder.lock"));
         QProcessEnvironment env = _env;
         env.insert(QStringLiteral("TMPDIR"), _home.filePath(QStringLiteral("blocked")));

@@ -168,7 +168,8 @@ private slots:
         QTest::newRow("unreachable path") << "/proc/self/none/videos" << QByteArray();
         // Windows takes the home folder from the user profile, not from HOME.
         if (!IS_WINDOWS)
-            QTest::newRow("empty field, home not writable") << "" << QByteArray("/proc/self/nohome");
+            QTest::newRow("empty field, home not writable")
+                << "" << QByteArray("/proc/self/nohome");
     }
 
     void badFoldersAreReported() {

@@ -17,7 +17,6 @@ namespace {
 
 const QByteArray kWindowsMsg("windows_generic_MSG");
 
-
 } // namespace
 
 class HotkeyWiringTest : public QObject {
@@ -26,24 +25,24 @@ class HotkeyWiringTest : public QObject {
     QTemporaryDir _home;
 
 private slots:
-    void initTestCase()
-    {
+    void initTestCase() {
         QVERIFY(_home.isValid());
         // Nothing may leak into the user's own store, and no FFmpeg is found.
         qputenv("XDG_CONFIG_HOME", _home.filePath(QStringLiteral("config")).toUtf8());
         qputenv("PATH", _home.path().toUtf8());
     }
 
-    void failedRegistrationDropsHotkeyFromTextAndFilter()
-    {
+    void failedRegistrationDropsHotkeyFromTextAndFilter() {
         RecorderWindow window;
         QVERIFY(window.hide_check->text().contains(HOTKEY_LABEL));
         const auto filter = make_message_filter(window, false);
-        QCOMPARE(window.hide_check->text(),
-                 u"Skry\u0165 toto okno po\u010Das nahr\u00E1vania (zastav\u00ED\u0161 cez ikonu v li\u0161te)"_qs);
+        QCOMPARE(
+            window.hide_check->text(),
+            u"Skry\u0165 toto okno po\u010Das nahr\u00E1vania (zastav\u00ED\u0161 cez ikonu v li\u0161te)"_qs);
 
         bool box_shown = false;
-        QTimer::singleShot(0, [&box_shown] { box_shown = QApplication::activeModalWidget() != nullptr; });
+        QTimer::singleShot(
+            0, [&box_shown] { box_shown = QApplication::activeModalWidget() != nullptr; });
         filter->handle_message(kWindowsMsg, WM_HOTKEY_MSG, HOTKEY_ID);
         QCoreApplication::processEvents();
         QVERIFY2(!box_shown, "the hotkey acted although it was never registered");
@@ -51,11 +50,11 @@ private slots:
 
         QVERIFY(!window._devchange_timer->isActive());
         filter->handle_message(kWindowsMsg, WM_DEVICECHANGE_MSG, 7);
-        QVERIFY2(window._devchange_timer->isActive(), "device changes must still refresh the lists");
+        QVERIFY2(window._devchange_timer->isActive(),
+                 "device changes must still refresh the lists");
     }
 
-    void registeredHotkeyTogglesRecording()
-    {
+    void registeredHotkeyTogglesRecording() {
         RecorderWindow window;
         const QString before = window.hide_check->text();
         const auto filter = make_message_filter(window, true);
@@ -75,7 +74,8 @@ private slots:
 
         // Another identifier is somebody else's hotkey.
         bool box_shown = false;
-        QTimer::singleShot(0, [&box_shown] { box_shown = QApplication::activeModalWidget() != nullptr; });
+        QTimer::singleShot(
+            0, [&box_shown] { box_shown = QApplication::activeModalWidget() != nullptr; });
         filter->handle_message(kWindowsMsg, WM_HOTKEY_MSG, HOTKEY_ID + 1);
         QCoreApplication::processEvents();
         QVERIFY(!box_shown);

@@ -8,16 +8,14 @@ class RecordsTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void audioDeviceId()
-    {
+    void audioDeviceId() {
         AudioDevice plain{QStringLiteral("Microphone (USB Audio)")};
         QCOMPARE(plain.dshow_id(), QStringLiteral("Microphone (USB Audio)"));
         plain.alt_name = QStringLiteral("@device_cm_{33D9A762}\\wave_{ABC}");
         QCOMPARE(plain.dshow_id(), QStringLiteral("@device_cm_{33D9A762}\\wave_{ABC}"));
     }
 
-    void monitorRectKeepsNegativeCorner()
-    {
+    void monitorRectKeepsNegativeCorner() {
         Monitor left{QStringLiteral("DISPLAY2"), -1920, -200, 1920, 1080};
         QCOMPARE(left.rect(), QRect(-1920, -200, 1920, 1080));
         QVERIFY(!left.primary);
@@ -25,8 +23,7 @@ private slots:
         QCOMPARE(left.rect().left(), 100);
     }
 
-    void captureTargetEstimatedSize()
-    {
+    void captureTargetEstimatedSize() {
         CaptureTarget both{CAPTURE_GDI, QRect(0, 0, 640, 480)};
         both.size = IntPair{1280, 720};
         QCOMPARE(both.est_size(), (IntPair{1280, 720}));
@@ -38,8 +35,7 @@ private slots:
         QVERIFY(!neither.offset);
     }
 
-    void qualityTables()
-    {
+    void qualityTables() {
         QCOMPARE(quality_level(QStringLiteral("high")).crf, 18);
         QCOMPARE(quality_level(QStringLiteral("low")).bpp, 0.05);
         QCOMPARE(quality_level(QStringLiteral("bogus")).crf, 23);
@@ -53,8 +49,7 @@ private slots:
         QCOMPARE(ENCODER_LABELS[3].label, u"H.264 \u2013 Intel (QSV)"_qs);
     }
 
-    void audioDeviceTravelsInVariant()
-    {
+    void audioDeviceTravelsInVariant() {
         const AudioDevice dev{QStringLiteral("Stereo Mix"), QStringLiteral("alt")};
         const QVariant v = QVariant::fromValue(dev);
         QVERIFY(v.canConvert<AudioDevice>());

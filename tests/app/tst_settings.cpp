@@ -65,9 +65,8 @@ void add_device(QComboBox *combo, const QString &name) {
 // "false" (Qt stores booleans as strings there).
 bool is_clean_bool(const QVariant &value) {
     if (IS_WINDOWS)
-        return value.typeId() == QMetaType::QString &&
-               (value.toString() == QLatin1String("true") ||
-                value.toString() == QLatin1String("false"));
+        return value.typeId() == QMetaType::QString && (value.toString() == QLatin1String("true") ||
+                                                        value.toString() == QLatin1String("false"));
     return value.typeId() == QMetaType::Bool;
 }
 

@@ -13,8 +13,7 @@ const QString HINT = QStringLiteral(
     "Nastavenia › Zvuk › Nahrávanie) alebo cez virtuálny kábel (VB-Cable).");
 
 // A plain QLabel set up like `label`, asked fresh.
-int plain_height(const WrappedLabel &label, int width)
-{
+int plain_height(const WrappedLabel &label, int width) {
     QLabel plain(label.text());
     plain.setWordWrap(true);
     plain.setFont(label.font());
@@ -29,8 +28,7 @@ class TestWrappedLabel : public QObject {
     Q_OBJECT
 
 private slots:
-    void answers_like_qlabel()
-    {
+    void answers_like_qlabel() {
         WrappedLabel label(HINT);
         label.ensurePolished();
         QVERIFY(label.wordWrap());

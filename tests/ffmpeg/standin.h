@@ -20,8 +20,7 @@ namespace standin_test {
 
 // Sets (or, with an empty value, removes) the stand-in's controls for the children this test
 // starts; QProcess hands the test's own environment down.
-inline void set(const char *name, const QByteArray &value)
-{
+inline void set(const char *name, const QByteArray &value) {
 #ifdef Q_OS_WIN
     // The value is UTF-8; qputenv would read it in the ANSI code page.
     _wputenv_s(QString::fromLatin1(name).toStdWString().c_str(),
@@ -34,8 +33,7 @@ inline void set(const char *name, const QByteArray &value)
 #endif
 }
 
-inline void clear_all()
-{
+inline void clear_all() {
     for (const char *name :
          {"STANDIN_DSHOW", "STANDIN_DSHOW_MISSING", "STANDIN_DXGI", "STANDIN_DDA_FAIL",
           "STANDIN_ENCODERS", "STANDIN_ENCODERS_ONLY", "STANDIN_ENCODERS_FAIL", "STANDIN_MODE",
@@ -45,8 +43,7 @@ inline void clear_all()
 }
 
 // The runs the stand-in logged to `path` (STANDIN_LOG), oldest first.
-inline QList<QJsonObject> runs(const QString &path)
-{
+inline QList<QJsonObject> runs(const QString &path) {
     QList<QJsonObject> result;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -58,8 +55,7 @@ inline QList<QJsonObject> runs(const QString &path)
     return result;
 }
 
-inline QStringList args_of(const QJsonObject &run)
-{
+inline QStringList args_of(const QJsonObject &run) {
     QStringList args;
     for (const QJsonValue &value : run.value(QStringLiteral("args")).toArray())
         args << value.toString();

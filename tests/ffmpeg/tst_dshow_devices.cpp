@@ -9,8 +9,7 @@ using namespace orvimet;
 Q_DECLARE_METATYPE(QList<orvimet::AudioDevice>)
 
 namespace QTest {
-template <> char *toString(const orvimet::AudioDevice &device)
-{
+template <> char *toString(const orvimet::AudioDevice &device) {
     return qstrdup(qPrintable(QStringLiteral("{%1 | %2}").arg(device.name, device.alt_name)));
 }
 } // namespace QTest
@@ -31,8 +30,7 @@ private slots:
 
 namespace {
 
-QString prefixed(const QStringList &lines)
-{
+QString prefixed(const QStringList &lines) {
     QString text;
     for (const QString &line : lines)
         text += "[dshow @ 000001f2a5c8e940] " + line + "\r\n";
@@ -46,8 +44,7 @@ const QString DUMMY_NEW =
 
 } // namespace
 
-void TestDshowDevices::line_breaks_data()
-{
+void TestDshowDevices::line_breaks_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("LF, CR, CR LF") << "a\nb\rc\r\nd" << QStringList{"a", "b", "c", "d"};
@@ -69,15 +66,13 @@ void TestDshowDevices::line_breaks_data()
     QTest::newRow("empty") << "" << QStringList{};
 }
 
-void TestDshowDevices::line_breaks()
-{
+void TestDshowDevices::line_breaks() {
     QFETCH(QString, text);
     QFETCH(QStringList, expected);
     QCOMPARE(split_lines(text), expected);
 }
 
-void TestDshowDevices::parse_data()
-{
+void TestDshowDevices::parse_data() {
     QTest::addColumn<QString>("listing");
     QTest::addColumn<QList<AudioDevice>>("expected");
 
@@ -149,15 +144,13 @@ void TestDshowDevices::parse_data()
         << prefixed({"\"Mikrof\uFFFDn\" (audio)"}) << QList<AudioDevice>{{"Mikrof\uFFFDn", ""}};
 }
 
-void TestDshowDevices::parse()
-{
+void TestDshowDevices::parse() {
     QFETCH(QString, listing);
     QFETCH(QList<AudioDevice>, expected);
     QCOMPARE(parse_dshow_audio_devices(listing), expected);
 }
 
-void TestDshowDevices::listing_from_ffmpeg_data()
-{
+void TestDshowDevices::listing_from_ffmpeg_data() {
     QTest::addColumn<QByteArray>("layout"); // STANDIN_DSHOW; empty: Debian's own answer
     QTest::addColumn<QStringList>("names");
     QTest::addColumn<QList<bool>>("has_alt");
@@ -171,8 +164,7 @@ void TestDshowDevices::listing_from_ffmpeg_data()
     QTest::newRow("ffmpeg without dshow") << QByteArray() << QStringList{} << QList<bool>{};
 }
 
-void TestDshowDevices::listing_from_ffmpeg()
-{
+void TestDshowDevices::listing_from_ffmpeg() {
     QFETCH(QByteArray, layout);
     QFETCH(QStringList, names);
     QFETCH(QList<bool>, has_alt);

@@ -12,8 +12,7 @@ class TestStandinRecording : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
+    void initTestCase() {
 #ifdef Q_OS_WIN
         QSKIP("The stand-in maps Windows capture inputs to an X display; Windows has its own.");
 #endif
@@ -24,20 +23,17 @@ private slots:
 
 namespace {
 
-QStringList head()
-{
+QStringList head() {
     return {"-hide_banner", "-y", "-loglevel", "info", "-nostats"};
 }
 
-QStringList gdi_input(const QStringList &geometry)
-{
+QStringList gdi_input(const QStringList &geometry) {
     return QStringList{"-thread_queue_size", "1024", "-f",          "gdigrab",
                        "-framerate",         "30",   "-draw_mouse", "1"} +
            geometry + QStringList{"-i", "desktop"};
 }
 
-QStringList dshow_input(const QString &name)
-{
+QStringList dshow_input(const QString &name) {
     return {"-thread_queue_size",
             "1024",
             "-rtbufsize",
@@ -54,8 +50,7 @@ QStringList dshow_input(const QString &name)
 
 const QString CHAIN = QStringLiteral("crop=trunc(iw/2)*2:trunc(ih/2)*2,format=yuv420p[v]");
 
-QJsonArray probe_streams(const QString &file)
-{
+QJsonArray probe_streams(const QString &file) {
     QProcess probe;
     probe.start("ffprobe",
                 {"-v", "error", "-show_entries",
@@ -67,8 +62,7 @@ QJsonArray probe_streams(const QString &file)
 
 } // namespace
 
-void TestStandinRecording::records_mp4_data()
-{
+void TestStandinRecording::records_mp4_data() {
     QTest::addColumn<QStringList>("middle"); // everything between the global options and the output
     QTest::addColumn<QString>("dxgi");
     QTest::addColumn<QSize>("size");
@@ -158,8 +152,7 @@ void TestStandinRecording::records_mp4_data()
         << QStringLiteral("1920x1080") << QSize(1920, 1080) << 0;
 }
 
-void TestStandinRecording::records_mp4()
-{
+void TestStandinRecording::records_mp4() {
     QFETCH(QStringList, middle);
     QFETCH(QString, dxgi);
     QFETCH(QSize, size);

@@ -24,8 +24,7 @@ private slots:
     void find_ffmpeg_uses_program_dir_and_path();
 };
 
-void TestLocate::normal_form_data()
-{
+void TestLocate::normal_form_data() {
     QTest::addColumn<QString>("path");
     QTest::addColumn<bool>("windows");
     QTest::addColumn<QString>("expected");
@@ -51,16 +50,14 @@ void TestLocate::normal_form_data()
     QTest::newRow("only dot") << "./" << false << ".";
 }
 
-void TestLocate::normal_form()
-{
+void TestLocate::normal_form() {
     QFETCH(QString, path);
     QFETCH(bool, windows);
     QFETCH(QString, expected);
     QCOMPARE(normal_path(path, windows), expected);
 }
 
-void TestLocate::search_path_rules_data()
-{
+void TestLocate::search_path_rules_data() {
     QTest::addColumn<bool>("windows");
     QTest::addColumn<QString>("path_env");
     QTest::addColumn<QString>("pathext");
@@ -91,8 +88,7 @@ void TestLocate::search_path_rules_data()
                              << "" << QStringList{} << "";
 }
 
-void TestLocate::search_path_rules()
-{
+void TestLocate::search_path_rules() {
     QFETCH(bool, windows);
     QFETCH(QString, path_env);
     QFETCH(QString, pathext);
@@ -111,8 +107,7 @@ void TestLocate::search_path_rules()
 
 namespace {
 
-void make_file(const QString &path, bool executable = true)
-{
+void make_file(const QString &path, bool executable = true) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -124,8 +119,7 @@ void make_file(const QString &path, bool executable = true)
 
 } // namespace
 
-void TestLocate::candidates_data()
-{
+void TestLocate::candidates_data() {
     QTest::addColumn<bool>("windows");
     QTest::addColumn<QString>("preferred"); // relative to the scratch folder; "" for none
     QTest::addColumn<QStringList>("files"); // relative to the scratch folder
@@ -158,8 +152,7 @@ void TestLocate::candidates_data()
     }
 }
 
-void TestLocate::candidates()
-{
+void TestLocate::candidates() {
     QFETCH(bool, windows);
     QFETCH(QString, preferred);
     QFETCH(QStringList, files);
@@ -180,8 +173,7 @@ void TestLocate::candidates()
     QCOMPARE(found, want);
 }
 
-void TestLocate::link_to_file_counts()
-{
+void TestLocate::link_to_file_counts() {
 #ifdef Q_OS_WIN
     QSKIP("QFile::link makes shell shortcuts on Windows, not file system links");
 #endif
@@ -198,8 +190,7 @@ void TestLocate::link_to_file_counts()
              dir.filePath("dirlink/ffmpeg"));
 }
 
-void TestLocate::find_ffmpeg_uses_program_dir_and_path()
-{
+void TestLocate::find_ffmpeg_uses_program_dir_and_path() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString exe = dir.filePath(IS_WINDOWS ? "bin/ffmpeg.exe" : "bin/ffmpeg");

@@ -44,8 +44,7 @@ private:
     int runs() const { return int(standin_test::runs(log).size()); }
 };
 
-void TestProbes::init()
-{
+void TestProbes::init() {
     standin_test::clear_all();
     clear_probe_cache();
     log = dir.filePath(
@@ -54,8 +53,7 @@ void TestProbes::init()
     standin_test::set("STANDIN_LOG", QFile::encodeName(log));
 }
 
-void TestProbes::cleanup()
-{
+void TestProbes::cleanup() {
     standin_test::clear_all();
     clear_probe_cache();
 }
@@ -79,8 +77,7 @@ const QString LISTING = QStringLiteral(
     " A....D h264_amf             not a video line\n"
     "V....D\th264_vaapi H.264/AVC (VAAPI) (codec h264)\n");
 
-QStringList names_of(const QList<EncoderLabel> &labels)
-{
+QStringList names_of(const QList<EncoderLabel> &labels) {
     QStringList names;
     for (const EncoderLabel &label : labels)
         names << label.name;
@@ -89,8 +86,7 @@ QStringList names_of(const QList<EncoderLabel> &labels)
 
 } // namespace
 
-void TestProbes::encoder_names_data()
-{
+void TestProbes::encoder_names_data() {
     QTest::addColumn<QString>("listing");
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("debian listing")
@@ -103,15 +99,13 @@ void TestProbes::encoder_names_data()
     QTest::newRow("empty") << QString() << QStringList{};
 }
 
-void TestProbes::encoder_names()
-{
+void TestProbes::encoder_names() {
     QFETCH(QString, listing);
     QFETCH(QStringList, expected);
     QCOMPARE(video_encoder_names(listing), expected);
 }
 
-void TestProbes::listed_encoders_data()
-{
+void TestProbes::listed_encoders_data() {
     QTest::addColumn<QByteArray>("only"); // STANDIN_ENCODERS_ONLY
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("three, table order") << QByteArray("h264_qsv,h264_nvenc,libx264")
@@ -120,8 +114,7 @@ void TestProbes::listed_encoders_data()
     QTest::newRow("none known") << QByteArray("mpeg4,libx265") << QStringList{"libx264"};
 }
 
-void TestProbes::listed_encoders()
-{
+void TestProbes::listed_encoders() {
     QFETCH(QByteArray, only);
     QFETCH(QStringList, expected);
     standin_test::set("STANDIN_ENCODERS_ONLY", only);
@@ -135,8 +128,7 @@ void TestProbes::listed_encoders()
     }
 }
 
-void TestProbes::failure_phrases_data()
-{
+void TestProbes::failure_phrases_data() {
     QTest::addColumn<QString>("output");
     QTest::addColumn<bool>("ok");
     QTest::newRow("clean run") << "\nframe=    3 fps=0.0 q=-0.0 Lsize=N/A\n" << true;
@@ -150,22 +142,19 @@ void TestProbes::failure_phrases_data()
     QTest::newRow("no capable devices") << "[h264_nvenc] no capable devices found" << false;
 }
 
-void TestProbes::failure_phrases()
-{
+void TestProbes::failure_phrases() {
     QFETCH(QString, output);
     QFETCH(bool, ok);
     QCOMPARE(encode_output_ok(output), ok);
 }
 
-void TestProbes::libx264_is_not_tested()
-{
+void TestProbes::libx264_is_not_tested() {
     QVERIFY(encoder_works(ORVIMET_FFMPEG_STANDIN, "libx264"));
     QCOMPARE(runs(), 0);
     QVERIFY(_probe_cache.empty());
 }
 
-void TestProbes::failed_test_is_cached_until_cleared()
-{
+void TestProbes::failed_test_is_cached_until_cleared() {
     standin_test::set("STANDIN_ENCODERS_FAIL", "h264_nvenc");
     QVERIFY(!encoder_works(ORVIMET_FFMPEG_STANDIN, "h264_nvenc"));
     QCOMPARE(runs(), 1);
@@ -182,8 +171,7 @@ void TestProbes::failed_test_is_cached_until_cleared()
     QCOMPARE(runs(), 2);
 }
 
-void TestProbes::each_path_is_tested_on_its_own()
-{
+void TestProbes::each_path_is_tested_on_its_own() {
     const QString other = dir.filePath(IS_WINDOWS ? "other-ffmpeg.exe" : "other-ffmpeg");
     QFile::remove(other);
     QVERIFY(QFile::copy(ORVIMET_FFMPEG_STANDIN, other));
@@ -195,8 +183,7 @@ void TestProbes::each_path_is_tested_on_its_own()
     QCOMPARE(_probe_cache.size(), size_t(2));
 }
 
-void TestProbes::unstartable_test_counts_as_usable()
-{
+void TestProbes::unstartable_test_counts_as_usable() {
     const QString missing = dir.filePath("no-such-ffmpeg");
     QVERIFY(encoder_works(missing, "h264_qsv"));
     const auto hit = _probe_cache.find({"enc", missing, "h264_qsv"});
@@ -204,8 +191,7 @@ void TestProbes::unstartable_test_counts_as_usable()
     QCOMPARE(std::get<bool>(hit->second), true);
 }
 
-void TestProbes::real_ffmpeg_offers_libx264_and_rejects_hardware()
-{
+void TestProbes::real_ffmpeg_offers_libx264_and_rejects_hardware() {
 #ifdef Q_OS_WIN
     QSKIP("checks Debian's ffmpeg");
 #endif
@@ -220,8 +206,7 @@ void TestProbes::real_ffmpeg_offers_libx264_and_rejects_hardware()
     QVERIFY(encoder_works(ffmpeg, "libx264"));
 }
 
-void TestProbes::dxgi_outputs_data()
-{
+void TestProbes::dxgi_outputs_data() {
     QTest::addColumn<QByteArray>("dxgi");
     QTest::addColumn<int>("bound");
     QTest::addColumn<QList<DxgiOutput>>("expected");
@@ -239,8 +224,7 @@ void TestProbes::dxgi_outputs_data()
                              << QList<DxgiOutput>{{0, 1920, 1080}, {1, 1920, 1080}} << 2;
 }
 
-void TestProbes::dxgi_outputs()
-{
+void TestProbes::dxgi_outputs() {
     QFETCH(QByteArray, dxgi);
     QFETCH(int, bound);
     QFETCH(QList<DxgiOutput>, expected);
@@ -259,8 +243,7 @@ void TestProbes::dxgi_outputs()
     QCOMPARE(runs(), expected_runs);
 }
 
-void TestProbes::dxgi_cache_hands_out_copies()
-{
+void TestProbes::dxgi_cache_hands_out_copies() {
     standin_test::set("STANDIN_DXGI", "1920x1080");
     QList<DxgiOutput> mine =
         probe_dxgi_outputs_with(run_ffmpeg_text, ORVIMET_FFMPEG_STANDIN, 4, true);
@@ -271,8 +254,7 @@ void TestProbes::dxgi_cache_hands_out_copies()
     QCOMPARE(again, (QList<DxgiOutput>{{0, 1920, 1080}}));
 }
 
-void TestProbes::dxgi_empty_answer_is_cached()
-{
+void TestProbes::dxgi_empty_answer_is_cached() {
     standin_test::set("STANDIN_DDA_FAIL", "1");
     standin_test::set("STANDIN_DXGI", "1920x1080");
     QVERIFY(probe_dxgi_outputs_with(run_ffmpeg_text, ORVIMET_FFMPEG_STANDIN, 4, true).isEmpty());
@@ -284,8 +266,7 @@ void TestProbes::dxgi_empty_answer_is_cached()
     QCOMPARE(probe_dxgi_outputs_with(run_ffmpeg_text, ORVIMET_FFMPEG_STANDIN, 4, true).size(), 1);
 }
 
-void TestProbes::dxgi_match_ignores_the_output_number()
-{
+void TestProbes::dxgi_match_ignores_the_output_number() {
     QStringList asked;
     const ProbeRunner runner = [&](const QString &, const QStringList &args, double timeout) {
         asked << args.value(6);
@@ -301,8 +282,7 @@ void TestProbes::dxgi_match_ignores_the_output_number()
              (QStringList{"ddagrab=output_idx=0:framerate=5", "ddagrab=output_idx=1:framerate=5"}));
 }
 
-void TestProbes::dxgi_nothing_off_windows()
-{
+void TestProbes::dxgi_nothing_off_windows() {
     standin_test::set("STANDIN_DXGI", "1920x1080");
     QVERIFY(probe_dxgi_outputs_with(run_ffmpeg_text, ORVIMET_FFMPEG_STANDIN, 4, false).isEmpty());
 #ifndef Q_OS_WIN
@@ -312,11 +292,9 @@ void TestProbes::dxgi_nothing_off_windows()
     QVERIFY(_probe_cache.empty());
 }
 
-
 namespace {
 
-QStringList device_names(const QList<AudioDevice> &devices)
-{
+QStringList device_names(const QList<AudioDevice> &devices) {
     QStringList names;
     for (const AudioDevice &device : devices)
         names << device.name;
@@ -324,8 +302,7 @@ QStringList device_names(const QList<AudioDevice> &devices)
 }
 
 // The cache as readable lines, so a difference shows what differs.
-QStringList cache_lines()
-{
+QStringList cache_lines() {
     QStringList lines;
     for (const auto &[key, answer] : _probe_cache) {
         QString value;
@@ -334,14 +311,15 @@ QStringList cache_lines()
         for (const DxgiOutput &output : std::get_if<QList<DxgiOutput>>(&answer)
                                             ? std::get<QList<DxgiOutput>>(answer)
                                             : QList<DxgiOutput>())
-            value += QStringLiteral("%1:%2x%3 ").arg(output.index).arg(output.width).arg(output.height);
-        lines << std::get<0>(key) + QLatin1Char(' ') + std::get<2>(key) + QStringLiteral(" = ") + value;
+            value +=
+                QStringLiteral("%1:%2x%3 ").arg(output.index).arg(output.width).arg(output.height);
+        lines << std::get<0>(key) + QLatin1Char(' ') + std::get<2>(key) + QStringLiteral(" = ") +
+                     value;
     }
     return lines;
 }
 
-void set_windows_machine()
-{
+void set_windows_machine() {
     standin_test::set("STANDIN_DXGI", "2560x1440,1920x1080");
     standin_test::set("STANDIN_DSHOW", "new");
     // amf is run with libx264 and works; nvenc and qsv fail as without their hardware. (The
@@ -353,8 +331,7 @@ void set_windows_machine()
 
 } // namespace
 
-void TestProbes::detection_probes_answer_like_single_probes()
-{
+void TestProbes::detection_probes_answer_like_single_probes() {
     set_windows_machine();
     const QString ffmpeg = ORVIMET_FFMPEG_STANDIN;
     const QList<DxgiOutput> dxgi = probe_dxgi_outputs_with(run_ffmpeg_text, ffmpeg, 4, true);
@@ -391,17 +368,15 @@ void TestProbes::detection_probes_answer_like_single_probes()
         QVERIFY(!standin_test::args_of(run).join(' ').contains("ddagrab"));
 }
 
-void TestProbes::detection_probes_run_side_by_side_data()
-{
+void TestProbes::detection_probes_run_side_by_side_data() {
     QTest::addColumn<QByteArray>("match");
     QTest::addColumn<int>("together");
-    QTest::newRow("list, devices, outputs") << QByteArray("-encoders|-list_devices|output_idx=0")
-                                            << 3;
+    QTest::newRow("list, devices, outputs")
+        << QByteArray("-encoders|-list_devices|output_idx=0") << 3;
     QTest::newRow("test encodes") << QByteArray("testsrc2") << 3;
 }
 
-void TestProbes::detection_probes_run_side_by_side()
-{
+void TestProbes::detection_probes_run_side_by_side() {
     QFETCH(QByteArray, match);
     QFETCH(int, together);
     // Each matching run waits for the others; run one after another, they would fail instead.
@@ -409,10 +384,11 @@ void TestProbes::detection_probes_run_side_by_side()
     standin_test::set("STANDIN_ENCODERS", "h264_nvenc,h264_amf,h264_qsv");
     standin_test::set("STANDIN_ENCODERS_FAIL", "");
     standin_test::set("STANDIN_MODE_MATCH", match);
-    standin_test::set("STANDIN_MODE", "meet:" + QFile::encodeName(dir.filePath(
-                                                    "meet-" + QString::number(together) +
-                                                    QString::fromLatin1(match).left(5))) +
-                                          ":" + QByteArray::number(together));
+    standin_test::set("STANDIN_MODE",
+                      "meet:" +
+                          QFile::encodeName(dir.filePath("meet-" + QString::number(together) +
+                                                         QString::fromLatin1(match).left(5))) +
+                          ":" + QByteArray::number(together));
     const DetectionProbes answers = run_detection_probes(ORVIMET_FFMPEG_STANDIN, true);
     const QStringList names = names_of(answers.encoders);
     QCOMPARE(names, (QStringList{"libx264", "h264_nvenc", "h264_amf", "h264_qsv"}));

@@ -26,8 +26,7 @@ private slots:
     void runs_side_by_side_each_on_its_own();
 };
 
-void TestRunText::printed_text_data()
-{
+void TestRunText::printed_text_data() {
     QTest::addColumn<QByteArray>("out");
     QTest::addColumn<QByteArray>("err");
     QTest::addColumn<QString>("expected");
@@ -44,8 +43,7 @@ void TestRunText::printed_text_data()
     QTest::newRow("both empty") << QByteArray() << QByteArray() << QStringLiteral("\n");
 }
 
-void TestRunText::printed_text()
-{
+void TestRunText::printed_text() {
     QFETCH(QByteArray, out);
     QFETCH(QByteArray, err);
     QFETCH(QString, expected);
@@ -56,8 +54,7 @@ void TestRunText::printed_text()
     QCOMPARE(run_ffmpeg_text(ORVIMET_FFMPEG_STANDIN, {"-version"}), expected);
 }
 
-void TestRunText::arguments_reach_the_program_unchanged()
-{
+void TestRunText::arguments_reach_the_program_unchanged() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString log = dir.filePath("runs.jsonl");
@@ -70,8 +67,7 @@ void TestRunText::arguments_reach_the_program_unchanged()
     QCOMPARE(standin_test::args_of(runs[0]), args);
 }
 
-void TestRunText::time_out_kills_the_child()
-{
+void TestRunText::time_out_kills_the_child() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString log = dir.filePath("runs.jsonl");
@@ -87,8 +83,7 @@ void TestRunText::time_out_kills_the_child()
 #endif
 }
 
-void TestRunText::cannot_start_data()
-{
+void TestRunText::cannot_start_data() {
     QTest::addColumn<QString>("what");
     QTest::newRow("missing") << "missing";
     QTest::newRow("not executable") << "plain";
@@ -96,8 +91,7 @@ void TestRunText::cannot_start_data()
     QTest::newRow("empty path") << "";
 }
 
-void TestRunText::cannot_start()
-{
+void TestRunText::cannot_start() {
     QFETCH(QString, what);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -110,8 +104,7 @@ void TestRunText::cannot_start()
     QCOMPARE(run_ffmpeg_text(path, {"-version"}), QString());
 }
 
-void TestRunText::megabytes_on_both_pipes()
-{
+void TestRunText::megabytes_on_both_pipes() {
     // Far more than a pipe holds, on both pipes: reading only one of them would stall the child.
     standin_test::set("STANDIN_MODE", "flood:3000000:both");
     standin_test::set("STANDIN_DSHOW", "new");
@@ -125,8 +118,7 @@ void TestRunText::megabytes_on_both_pipes()
     QCOMPARE(text.count("\"Microphone (USB Audio)\" (audio)"), 1);
 }
 
-void TestRunText::crashing_child_gives_what_it_printed()
-{
+void TestRunText::crashing_child_gives_what_it_printed() {
     standin_test::set("STANDIN_MODE", "crash");
     const QString text = run_ffmpeg_text(ORVIMET_FFMPEG_STANDIN, {"-encoders"});
 #ifdef Q_OS_WIN
@@ -136,16 +128,14 @@ void TestRunText::crashing_child_gives_what_it_printed()
 #endif
 }
 
-void TestRunText::runs_side_by_side_each_on_its_own()
-{
+void TestRunText::runs_side_by_side_each_on_its_own() {
     // Each run takes the environment of the moment it starts: a flood, a hang, a short answer.
     ProbeRuns runs;
     standin_test::set("STANDIN_DSHOW", "new");
     standin_test::set("STANDIN_MODE", "flood:3000000:both");
-    const int flood = runs.start(ORVIMET_FFMPEG_STANDIN,
-                                 {"-hide_banner", "-list_devices", "true", "-f", "dshow", "-i",
-                                  "dummy"},
-                                 120);
+    const int flood =
+        runs.start(ORVIMET_FFMPEG_STANDIN,
+                   {"-hide_banner", "-list_devices", "true", "-f", "dshow", "-i", "dummy"}, 120);
     standin_test::set("STANDIN_MODE", "hang");
     const int hang = runs.start(ORVIMET_FFMPEG_STANDIN, {"-encoders"}, 2);
     standin_test::set("STANDIN_MODE", "print");

@@ -53,8 +53,7 @@ private:
     QString runs_log; // STANDIN_LOG
     QString listing;  // a dshow listing file for STANDIN_DSHOW
 
-    std::unique_ptr<RecorderWindow> make_window()
-    {
+    std::unique_ptr<RecorderWindow> make_window() {
         set_language(QStringLiteral("sk"));
         return std::make_unique<RecorderWindow>();
     }
@@ -69,43 +68,37 @@ const QString NOT_FOUND = QStringLiteral(
     "FFmpeg sa nenašiel – nainštaluj ho (winget install Brenk.FFmpeg) alebo zadaj cestu.");
 const QString PLACEHOLDER = QStringLiteral("(žiadne zvukové zariadenie sa nenašlo)");
 
-QString exe(const QString &path)
-{
+QString exe(const QString &path) {
     return IS_WINDOWS ? path + ".exe" : path;
 }
 
 // Windows spells the extension the way PATHEXT does, and its file names ignore case.
-bool same_path(const QString &found, const QString &file)
-{
+bool same_path(const QString &found, const QString &file) {
     return found.compare(normal_path(file, IS_WINDOWS),
                          IS_WINDOWS ? Qt::CaseInsensitive : Qt::CaseSensitive) == 0;
 }
 
-QStringList item_data(const QComboBox *combo)
-{
+QStringList item_data(const QComboBox *combo) {
     QStringList data;
     for (int i = 0; i < combo->count(); ++i)
         data << combo->itemData(i).toString();
     return data;
 }
 
-QStringList item_texts(const QComboBox *combo)
-{
+QStringList item_texts(const QComboBox *combo) {
     QStringList texts;
     for (int i = 0; i < combo->count(); ++i)
         texts << combo->itemText(i);
     return texts;
 }
 
-QStringList log_lines(const RecorderWindow &w)
-{
+QStringList log_lines(const RecorderWindow &w) {
     return w._log_text().split('\n', Qt::SkipEmptyParts);
 }
 
 } // namespace
 
-void TestWindowDetection::init()
-{
+void TestWindowDetection::init() {
     standin_test::clear_all();
     clear_probe_cache();
     scratch = std::make_unique<ScratchStore>();
@@ -135,8 +128,7 @@ void TestWindowDetection::init()
     standin_test::set("STANDIN_ENCODERS_ONLY", "libx264");
 }
 
-void TestWindowDetection::cleanup()
-{
+void TestWindowDetection::cleanup() {
     qputenv("PATH", old_path);
     standin_test::clear_all();
     clear_probe_cache();
@@ -144,8 +136,7 @@ void TestWindowDetection::cleanup()
     scratch.reset();
 }
 
-void TestWindowDetection::set_devices(const QStringList &names)
-{
+void TestWindowDetection::set_devices(const QStringList &names) {
     QFile file(listing);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     for (const QString &name : names)
@@ -154,16 +145,14 @@ void TestWindowDetection::set_devices(const QStringList &names)
     standin_test::set("STANDIN_DSHOW", QFile::encodeName(listing));
 }
 
-int TestWindowDetection::listing_runs() const
-{
+int TestWindowDetection::listing_runs() const {
     int count = 0;
     for (const QJsonObject &run : standin_test::runs(runs_log))
         count += standin_test::args_of(run).contains("-list_devices");
     return count;
 }
 
-void TestWindowDetection::no_ffmpeg_anywhere()
-{
+void TestWindowDetection::no_ffmpeg_anywhere() {
     auto w = make_window();
     QVERIFY(w->ffmpeg_path.isEmpty());
     QCOMPARE(w->status_label->text(), NOT_FOUND);
@@ -189,8 +178,7 @@ void TestWindowDetection::no_ffmpeg_anywhere()
     set_language("sk");
 }
 
-void TestWindowDetection::typed_path_naming_no_file()
-{
+void TestWindowDetection::typed_path_naming_no_file() {
     put_standin_on_path();
     ScratchStore::store().setValue("ffmpeg", dir->filePath("nowhere/ffmpeg.exe"));
     auto w = make_window();
@@ -200,8 +188,7 @@ void TestWindowDetection::typed_path_naming_no_file()
     QCOMPARE(w->ffmpeg_edit->text(), dir->filePath("nowhere/ffmpeg.exe"));
 }
 
-void TestWindowDetection::empty_field_shows_found_path_as_hint()
-{
+void TestWindowDetection::empty_field_shows_found_path_as_hint() {
     put_standin_on_path();
     auto w = make_window();
     QCOMPARE(w->ffmpeg_edit->text(), QString());
@@ -221,8 +208,7 @@ void TestWindowDetection::empty_field_shows_found_path_as_hint()
     QCOMPARE(w->audio_combo->count(), 2);
 }
 
-void TestWindowDetection::typed_path_is_used()
-{
+void TestWindowDetection::typed_path_is_used() {
     const QString mine = exe(dir->filePath("tools//./ffmpeg"));
     QDir().mkpath(dir->filePath("tools"));
     QVERIFY(QFile::copy(ORVIMET_FFMPEG_STANDIN, exe(dir->filePath("tools/ffmpeg"))));
@@ -235,8 +221,7 @@ void TestWindowDetection::typed_path_is_used()
     QCOMPARE(w->ffmpeg_edit->placeholderText(), hint); // a typed path leaves the hint alone
 }
 
-void TestWindowDetection::start_asks_ffmpeg_once()
-{
+void TestWindowDetection::start_asks_ffmpeg_once() {
     // The probes the window starts before its controls exist are the ones detection uses.
     put_standin_on_path();
     standin_test::set("STANDIN_ENCODERS_ONLY", "libx264,h264_qsv");
@@ -248,22 +233,20 @@ void TestWindowDetection::start_asks_ffmpeg_once()
     QStringList asked;
     for (const QJsonObject &run : standin_test::runs(runs_log)) {
         const QStringList args = standin_test::args_of(run);
-        asked << (args.contains("-encoders")               ? "list"
-                  : args.contains("-list_devices")        ? "devices"
-                  : args.contains("h264_qsv")             ? "test qsv"
-                  : args.join(' ').contains("ddagrab=")   ? "outputs"
-                                                          : args.join(' '));
+        asked << (args.contains("-encoders")            ? "list"
+                  : args.contains("-list_devices")      ? "devices"
+                  : args.contains("h264_qsv")           ? "test qsv"
+                  : args.join(' ').contains("ddagrab=") ? "outputs"
+                                                        : args.join(' '));
     }
     asked.sort();
     // Windows also asks for the Desktop Duplication outputs (none here: one probe).
-    const QStringList expected = IS_WINDOWS
-                                     ? QStringList{"devices", "list", "outputs", "test qsv"}
-                                     : QStringList{"devices", "list", "test qsv"};
+    const QStringList expected = IS_WINDOWS ? QStringList{"devices", "list", "outputs", "test qsv"}
+                                            : QStringList{"devices", "list", "test qsv"};
     QCOMPARE(asked, expected);
 }
 
-void TestWindowDetection::encoder_choice_data()
-{
+void TestWindowDetection::encoder_choice_data() {
     QTest::addColumn<QByteArray>("only");    // STANDIN_ENCODERS_ONLY (empty: Debian's list)
     QTest::addColumn<QByteArray>("extra");   // STANDIN_ENCODERS
     QTest::addColumn<QByteArray>("failing"); // STANDIN_ENCODERS_FAIL
@@ -296,8 +279,7 @@ void TestWindowDetection::encoder_choice_data()
         << QStringList{"h264_amf"} << "h264_amf" << QStringList{};
 }
 
-void TestWindowDetection::encoder_choice()
-{
+void TestWindowDetection::encoder_choice() {
     QFETCH(QByteArray, only);
     QFETCH(QByteArray, extra);
     QFETCH(QByteArray, failing);
@@ -339,8 +321,7 @@ void TestWindowDetection::encoder_choice()
     QCOMPARE(int(standin_test::runs(runs_log).size()), runs_before + 2);
 }
 
-void TestWindowDetection::refresh_keeps_the_selection()
-{
+void TestWindowDetection::refresh_keeps_the_selection() {
     put_standin_on_path();
     set_devices({"Mic A", "Mic B"});
     auto w = make_window();
@@ -365,8 +346,7 @@ void TestWindowDetection::refresh_keeps_the_selection()
     QCOMPARE(w->audio_devices, (QList<AudioDevice>{{"Mic B"}, {"Mic A"}}));
 }
 
-void TestWindowDetection::empty_list_then_stored_names_preferred()
-{
+void TestWindowDetection::empty_list_then_stored_names_preferred() {
     put_standin_on_path();
     ScratchStore::store().setValue("audio_device", "Line In");
     ScratchStore::store().setValue("audio_device2", "Stereo Mix");
@@ -388,8 +368,7 @@ void TestWindowDetection::empty_list_then_stored_names_preferred()
     QCOMPARE(w->audio2_combo->currentText(), QStringLiteral("Stereo Mix"));
 }
 
-void TestWindowDetection::device_change_burst_is_one_refresh()
-{
+void TestWindowDetection::device_change_burst_is_one_refresh() {
     put_standin_on_path();
     set_devices({"Mic"});
     auto w = make_window();
@@ -407,8 +386,7 @@ void TestWindowDetection::device_change_burst_is_one_refresh()
     QCOMPARE(listing_runs(), before + 1);
 }
 
-void TestWindowDetection::device_change_log_line_data()
-{
+void TestWindowDetection::device_change_log_line_data() {
     QTest::addColumn<QStringList>("first");
     QTest::addColumn<QStringList>("second");
     QTest::addColumn<QString>("line"); // empty: no line
@@ -421,8 +399,7 @@ void TestWindowDetection::device_change_log_line_data()
                                  << "Zvukové zariadenia sa zmenili: –";
 }
 
-void TestWindowDetection::device_change_log_line()
-{
+void TestWindowDetection::device_change_log_line() {
     QFETCH(QStringList, first);
     QFETCH(QStringList, second);
     QFETCH(QString, line);
@@ -436,8 +413,7 @@ void TestWindowDetection::device_change_log_line()
     QCOMPARE(added, line.isEmpty() ? QStringList() : QStringList{line});
 }
 
-void TestWindowDetection::no_refresh_while_recording()
-{
+void TestWindowDetection::no_refresh_while_recording() {
     put_standin_on_path();
     set_devices({"Mic"});
     auto w = make_window();
@@ -465,8 +441,7 @@ void TestWindowDetection::no_refresh_while_recording()
     QCOMPARE(listing_runs(), before);
 }
 
-void TestWindowDetection::misbehaving_ffmpeg_data()
-{
+void TestWindowDetection::misbehaving_ffmpeg_data() {
     QTest::addColumn<QByteArray>("mode");
     QTest::addColumn<QByteArray>("match");
     QTest::addColumn<bool>("executable");
@@ -487,8 +462,7 @@ void TestWindowDetection::misbehaving_ffmpeg_data()
                                           << true << QStringList{"libx264"} << placeholder;
 }
 
-void TestWindowDetection::misbehaving_ffmpeg()
-{
+void TestWindowDetection::misbehaving_ffmpeg() {
     QFETCH(QByteArray, mode);
     QFETCH(QByteArray, match);
     QFETCH(bool, executable);

@@ -66,7 +66,6 @@ Probe probe(const QString &file) {
     return out;
 }
 
-
 } // namespace
 
 class TestGuiRecording : public QObject {
@@ -131,8 +130,8 @@ private:
         // its closing report says so ("speed=0.3x") and the length cannot be judged.
         const QString report =
             QStringLiteral("video %1 s, recorded %2 s").arg(p.video_duration).arg(seconds);
-        const auto speeds = QRegularExpression(QStringLiteral("speed=\\s*([0-9.]+)x"))
-                                .globalMatch(w->_log_text());
+        const auto speeds =
+            QRegularExpression(QStringLiteral("speed=\\s*([0-9.]+)x")).globalMatch(w->_log_text());
         double speed = 1.0;
         for (auto it = speeds; it.hasNext();)
             speed = it.next().captured(1).toDouble();
@@ -291,7 +290,8 @@ private slots:
         const QString code = QStringLiteral("11");
 #endif
         QVERIFY(wait_idle());
-        QCOMPARE(w->status_label->text(), QStringLiteral("FFmpeg skončil s chybou (kód %1).").arg(code));
+        QCOMPARE(w->status_label->text(),
+                 QStringLiteral("FFmpeg skončil s chybou (kód %1).").arg(code));
         QCOMPARE(answer.seen.size(), 1);
         QCOMPARE(answer.seen[0].icon, QMessageBox::Critical);
         QVERIFY(output_file_size(w->output_path) > 0);

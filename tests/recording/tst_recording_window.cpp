@@ -25,7 +25,6 @@ const QString FAILED_HEAD =
     QStringLiteral("Nahrávanie zlyhalo. Posledné riadky výstupu FFmpeg:\n\n");
 const QString RED = QStringLiteral("color: #C62828;");
 
-
 } // namespace
 
 class TestRecordingWindow : public QObject {
@@ -279,8 +278,7 @@ private slots:
         const QStringList args = build_ffmpeg_args(
             30, CaptureTarget{CAPTURE_DDA, std::nullopt, 0, IntPair{0, 0}, IntPair{1920, 1080}},
             true, QStringLiteral("libx264"), QStringLiteral("medium"), {}, w->output_path);
-        QCOMPARE(w->_log_text(),
-                 QStringLiteral("$ ") + windows_command_line(standin(), args));
+        QCOMPARE(w->_log_text(), QStringLiteral("$ ") + windows_command_line(standin(), args));
         QVERIFY(w->_retry_args);
         QVERIFY(w->_retry_args->contains(QStringLiteral("gdigrab")));
         QCOMPARE(w->_retry_args->last(), w->output_path);
@@ -482,8 +480,8 @@ private slots:
         running->kill();
         QVERIFY(wait_idle());
         // Killed: SIGKILL on Linux, QProcess's own exit code 0xF291 on Windows.
-        QCOMPARE(w->status_label->text(), QStringLiteral("FFmpeg skončil s chybou (kód %1).")
-                                              .arg(IS_WINDOWS ? 0xF291 : 9));
+        QCOMPARE(w->status_label->text(),
+                 QStringLiteral("FFmpeg skončil s chybou (kód %1).").arg(IS_WINDOWS ? 0xF291 : 9));
         QVERIFY(QFile::exists(w->output_path)); // the file stays
         QVERIFY(!w->_stopping);
         QVERIFY(!w->tick->isActive());

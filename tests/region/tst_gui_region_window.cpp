@@ -229,8 +229,7 @@ private slots:
             QVERIFY(frame->_locked && frame->isVisible());
         // FFmpeg opens the encoder when the first picture reaches it; from then on a stop
         // flushes at least that picture into the file.
-        QTRY_VERIFY_WITH_TIMEOUT(w->_log_text().contains(QLatin1String("[libx264 @")),
-                                 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(w->_log_text().contains(QLatin1String("[libx264 @")), 60000);
         xdo::screenshot(QStringLiteral("during-recording.png"));
         if (compositing.state() == QProcess::Running) {
             // The outline is on screen while the region is recorded, just outside it.

@@ -24,8 +24,7 @@ constexpr UINT kModifiers = MOD_CONTROL | MOD_SHIFT | MOD_NOREPEAT;
 
 // The desktop the runner set up ("1920x1080"), else what Windows reports for
 // the primary display through another call than the one under test.
-QSize expected_primary_size()
-{
+QSize expected_primary_size() {
     const QByteArray given = qgetenv("ORVIMET_EXPECTED_SCREEN");
     const QList<QByteArray> parts = given.split('x');
     if (parts.size() == 2)
@@ -34,14 +33,12 @@ QSize expected_primary_size()
 }
 
 // A child that waits for input until it is killed.
-bool start_idle_child(QProcess &child)
-{
+bool start_idle_child(QProcess &child) {
     child.start(QStringLiteral("cmd.exe"), {QStringLiteral("/c"), QStringLiteral("pause")});
     return child.waitForStarted(10000);
 }
 
-DWORD priority_class_of(qint64 pid)
-{
+DWORD priority_class_of(qint64 pid) {
     HANDLE handle = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, static_cast<DWORD>(pid));
     if (!handle)
         return 0;
@@ -58,8 +55,7 @@ class TestWinPlatform final : public QObject {
 private slots:
     void cleanup() { unregister_global_hotkey(); }
 
-    void monitorsReportTheDesktop()
-    {
+    void monitorsReportTheDesktop() {
         const QList<Monitor> monitors = list_monitors();
         QVERIFY(!monitors.isEmpty());
         const Monitor &first = monitors.first();
@@ -70,13 +66,12 @@ private slots:
         QRect all;
         for (const Monitor &m : monitors)
             all = all.united(m.rect());
-        QCOMPARE(all, QRect(GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
-                            GetSystemMetrics(SM_CXVIRTUALSCREEN),
-                            GetSystemMetrics(SM_CYVIRTUALSCREEN)));
+        QCOMPARE(all,
+                 QRect(GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
+                       GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)));
     }
 
-    void windowRectOfAFramelessWindow()
-    {
+    void windowRectOfAFramelessWindow() {
         HWND hwnd = CreateWindowExW(0, L"STATIC", L"probe", WS_POPUP, 40, 60, 320, 200, nullptr,
                                     nullptr, GetModuleHandleW(nullptr), nullptr);
         QVERIFY(hwnd != nullptr);
@@ -87,8 +82,7 @@ private slots:
         QVERIFY(!window_rect_for_hwnd(reinterpret_cast<quintptr>(hwnd)).has_value());
     }
 
-    void windowRectOfAQtWindowHoldsItsClientArea()
-    {
+    void windowRectOfAQtWindowHoldsItsClientArea() {
         QWidget widget;
         widget.setGeometry(200, 150, 300, 180);
         widget.show();
@@ -99,8 +93,7 @@ private slots:
         QVERIFY(rect->bottom - rect->top >= 180);
     }
 
-    void priorityOfARunningChildIsRaised()
-    {
+    void priorityOfARunningChildIsRaised() {
         QProcess child;
         QVERIFY(start_idle_child(child));
         QCOMPARE(child.state(), QProcess::Running);
@@ -111,20 +104,17 @@ private slots:
         QVERIFY(child.waitForFinished(10000));
     }
 
-    void priorityOfNoProcess_data()
-    {
+    void priorityOfNoProcess_data() {
         QTest::addColumn<qint64>("pid");
         QTest::newRow("zero") << qint64(0);
         QTest::newRow("negative") << qint64(-5);
     }
-    void priorityOfNoProcess()
-    {
+    void priorityOfNoProcess() {
         QFETCH(qint64, pid);
         QVERIFY(!raise_process_priority(pid));
     }
 
-    void hotkeyIsClaimedAndReleased()
-    {
+    void hotkeyIsClaimedAndReleased() {
         QVERIFY(register_global_hotkey());
         SetLastError(0);
         QVERIFY(!RegisterHotKey(nullptr, HOTKEY_ID + 1, kModifiers, VK_F9));
@@ -134,22 +124,19 @@ private slots:
         UnregisterHotKey(nullptr, HOTKEY_ID + 1);
     }
 
-    void unregisterWithoutRegistrationIsHarmless()
-    {
+    void unregisterWithoutRegistrationIsHarmless() {
         unregister_global_hotkey();
         unregister_global_hotkey();
         QVERIFY(register_global_hotkey());
     }
 
-    void postedHotkeyReachesTheCallback_data()
-    {
+    void postedHotkeyReachesTheCallback_data() {
         QTest::addColumn<int>("identifier");
         QTest::addColumn<int>("hotkeys");
         QTest::newRow("our hotkey") << HOTKEY_ID << 1;
         QTest::newRow("another hotkey") << HOTKEY_ID + 7 << 0;
     }
-    void postedHotkeyReachesTheCallback()
-    {
+    void postedHotkeyReachesTheCallback() {
         QFETCH(int, identifier);
         QFETCH(int, hotkeys);
         int hotkey_calls = 0;
@@ -172,8 +159,7 @@ private slots:
         QCOMPARE(device_calls, 1);
     }
 
-    void deviceChangeAtATopLevelWindowReachesTheCallback()
-    {
+    void deviceChangeAtATopLevelWindowReachesTheCallback() {
         QWidget widget;
         widget.show();
         QVERIFY(QTest::qWaitForWindowExposed(&widget));
@@ -191,8 +177,7 @@ private slots:
         QCOMPARE(hotkey_calls, 0);
     }
 
-    void failingCallbackDisturbsNothing()
-    {
+    void failingCallbackDisturbsNothing() {
         int calls = 0;
         NativeMessageFilter filter(
             [&] {
@@ -209,15 +194,14 @@ private slots:
         qApp->removeNativeEventFilter(&filter);
     }
 
-    void filterWithoutCallbacksPassesEverythingOn()
-    {
+    void filterWithoutCallbacksPassesEverythingOn() {
         NativeMessageFilter filter(nullptr, nullptr);
         MSG msg{};
         msg.message = WM_HOTKEY;
         msg.wParam = HOTKEY_ID;
         qintptr result = 42;
-        QVERIFY(!filter.nativeEventFilter(QByteArrayLiteral("windows_dispatcher_MSG"), &msg,
-                                          &result));
+        QVERIFY(
+            !filter.nativeEventFilter(QByteArrayLiteral("windows_dispatcher_MSG"), &msg, &result));
         QCOMPARE(result, qintptr(0));
         msg.message = WM_DEVICECHANGE;
         result = 42;

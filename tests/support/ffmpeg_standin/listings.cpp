@@ -6,8 +6,7 @@ namespace {
 
 const QString PREFIX = QStringLiteral("[dshow @ 000001b8f2c3a940] ");
 
-QString prefixed(const QStringList &lines)
-{
+QString prefixed(const QStringList &lines) {
     QString text;
     for (const QString &line : lines)
         text += PREFIX + line + QLatin1Char('\n');
@@ -24,8 +23,7 @@ const QString HEADSET_ALT = QStringLiteral("@device_cm_{33D9A762-90C8-11D0-BD43-
 
 } // namespace
 
-QString dshow_listing(const QString &kind)
-{
+QString dshow_listing(const QString &kind) {
     if (kind == QLatin1String("old")) {
         return prefixed({
                    QStringLiteral(
@@ -61,8 +59,7 @@ QString dshow_listing(const QString &kind)
     return {};
 }
 
-QString dxgi_opened(int index, int width, int height)
-{
+QString dxgi_opened(int index, int width, int height) {
     return QStringLiteral("[Parsed_ddagrab_0 @ 000001d2c4e0a740] Opened dxgi output %1 with "
                           "dimensions %2x%3\n")
         .arg(index)
@@ -70,8 +67,7 @@ QString dxgi_opened(int index, int width, int height)
         .arg(height);
 }
 
-QString dxgi_failed(int index)
-{
+QString dxgi_failed(int index) {
     return QStringLiteral(
                "[Parsed_ddagrab_0 @ 000001d2c4e0a740] Failed to enumerate output %1: "
                "DXGI_ERROR_NOT_FOUND\n"
@@ -81,8 +77,7 @@ QString dxgi_failed(int index)
         .arg(index);
 }
 
-QString encoders_header()
-{
+QString encoders_header() {
     return QStringLiteral("Encoders:\n"
                           " V..... = Video\n"
                           " A..... = Audio\n"
@@ -95,8 +90,7 @@ QString encoders_header()
                           " ------\n");
 }
 
-QString encoder_lines(const QStringList &names)
-{
+QString encoder_lines(const QStringList &names) {
     QString text;
     for (const QString &name : names) {
         text += QStringLiteral(" V....D %1 %2 H.264 encoder (codec h264)\n")

@@ -30,36 +30,30 @@ using namespace standin;
 
 namespace {
 
-QString env(const char *name)
-{
+QString env(const char *name) {
     return qEnvironmentVariable(name);
 }
 
-QStringList env_list(const char *name)
-{
+QStringList env_list(const char *name) {
     return env(name).split(QLatin1Char(','), Qt::SkipEmptyParts);
 }
 
-void write_to(FILE *stream, const QByteArray &bytes)
-{
+void write_to(FILE *stream, const QByteArray &bytes) {
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
     std::fflush(stream);
 }
 
-void say(const QString &text)
-{
+void say(const QString &text) {
     write_to(stderr, text.toUtf8());
 }
 
-void sleep_ms(int ms)
-{
+void sleep_ms(int ms) {
     if (ms > 0)
         QThread::msleep(ulong(ms));
 }
 
 // "\n", "\r", "\t", "\\" and "\xHH" in the text become the bytes they name.
-QByteArray unescape(const QString &text)
-{
+QByteArray unescape(const QString &text) {
     const QByteArray in = text.toUtf8();
     QByteArray out;
     for (qsizetype i = 0; i < in.size(); ++i) {
@@ -83,8 +77,7 @@ QByteArray unescape(const QString &text)
     return out;
 }
 
-Machine machine_from_env()
-{
+Machine machine_from_env() {
     Machine machine;
     machine.display = env("DISPLAY").isEmpty() ? QStringLiteral(":0") : env("DISPLAY");
     machine.dxgi_known = qEnvironmentVariableIsSet("STANDIN_DXGI");
@@ -101,15 +94,13 @@ Machine machine_from_env()
     return machine;
 }
 
-bool same_file(const QString &a, const QString &b)
-{
+bool same_file(const QString &a, const QString &b) {
     const QString ca = QFileInfo(a).canonicalFilePath();
     return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
 }
 
 // The real ffmpeg: STANDIN_REAL_FFMPEG, else Debian's, else the first on PATH that is not us.
-QString real_ffmpeg()
-{
+QString real_ffmpeg() {
     if (!env("STANDIN_REAL_FFMPEG").isEmpty())
         return env("STANDIN_REAL_FFMPEG");
     const QString self = QCoreApplication::applicationFilePath();
@@ -128,8 +119,7 @@ QString real_ffmpeg()
     return QStringLiteral("ffmpeg");
 }
 
-void log_invocation(const QStringList &args, const QStringList *ran)
-{
+void log_invocation(const QStringList &args, const QStringList *ran) {
     const QString path = env("STANDIN_LOG");
     if (path.isEmpty())
         return;
@@ -143,8 +133,7 @@ void log_invocation(const QStringList &args, const QStringList *ran)
 }
 
 // Becomes the real ffmpeg with `args`, so its stdin ("q"), output and exit code are ours.
-[[noreturn]] void exec_real(const QStringList &args)
-{
+[[noreturn]] void exec_real(const QStringList &args) {
     const QString program = real_ffmpeg();
     if (env("STANDIN_DRY_RUN") == QLatin1String("1")) {
         write_to(
@@ -184,27 +173,23 @@ void log_invocation(const QStringList &args, const QStringList *ran)
 #endif
 }
 
-[[noreturn]] void answer(const QString &err_text, int code)
-{
+[[noreturn]] void answer(const QString &err_text, int code) {
     say(err_text);
     std::exit(code);
 }
 
-QString arg_after(const QStringList &args, const QString &option)
-{
+QString arg_after(const QStringList &args, const QString &option) {
     const qsizetype i = args.indexOf(option);
     return i >= 0 && i + 1 < args.size() ? args[i + 1] : QString();
 }
 
-bool is_dshow_listing(const QStringList &args)
-{
+bool is_dshow_listing(const QStringList &args) {
     return arg_after(args, QStringLiteral("-list_devices")) == QLatin1String("true") &&
            arg_after(args, QStringLiteral("-f")) == QLatin1String("dshow");
 }
 
 // The ddagrab input of a probe run ("-f null -" output), or empty text.
-QString dxgi_probe_source(const QStringList &args)
-{
+QString dxgi_probe_source(const QStringList &args) {
     const QString input = arg_after(args, QStringLiteral("-i"));
     if (!input.startsWith(QLatin1String("ddagrab=")) || args.isEmpty() ||
         args.last() != QLatin1String("-"))
@@ -212,8 +197,7 @@ QString dxgi_probe_source(const QStringList &args)
     return input;
 }
 
-void flood(const QString &spec)
-{
+void flood(const QString &spec) {
     const QStringList parts = spec.split(QLatin1Char(':'));
     const qint64 bytes = parts.value(1).toLongLong();
     const QString where = parts.value(2, QStringLiteral("err"));
@@ -233,8 +217,7 @@ void flood(const QString &spec)
 // "meet:<dir>:<n>": this run waits until n runs have arrived in <dir>, so it proves that they
 // all run at the same time. Alone after 10 s (less than any probe waits), it fails the way a
 // broken FFmpeg does.
-void meet(const QString &mode)
-{
+void meet(const QString &mode) {
     const QString dir = mode.section(QLatin1Char(':'), 1, -2);
     const int wanted = mode.section(QLatin1Char(':'), -1).toInt();
     QDir().mkpath(dir);
@@ -255,8 +238,7 @@ void meet(const QString &mode)
 }
 
 // Fault modes that end the run here; the others only add output before the normal answer.
-void apply_mode(const QString &mode, int delay_ms)
-{
+void apply_mode(const QString &mode, int delay_ms) {
     if (mode == QLatin1String("hang")) {
 #ifdef Q_OS_UNIX
         std::signal(SIGTERM, SIG_IGN);
@@ -292,8 +274,7 @@ void apply_mode(const QString &mode, int delay_ms)
 
 } // namespace
 
-int main(int argc, char *argv[])
-{
+int main(int argc, char *argv[]) {
 #ifdef Q_OS_WIN
     // Bytes go out as they are; text mode would turn every "\n" into "\r\n".
     _setmode(_fileno(stdout), _O_BINARY);

@@ -28,14 +28,12 @@ const std::wstring kAppName = L"Orvimet Screen Recorder";
 
 int g_failures = 0;
 
-void say(const char *verdict, const std::string &what)
-{
+void say(const char *verdict, const std::string &what) {
     std::printf("%s %s\n", verdict, what.c_str());
     std::fflush(stdout);
 }
 
-void check(bool ok, const std::string &what)
-{
+void check(bool ok, const std::string &what) {
     say(ok ? "ok" : "FAIL", what);
     if (!ok)
         ++g_failures;
@@ -45,14 +43,12 @@ struct Child {
     PROCESS_INFORMATION info{};
     bool started = false;
 
-    bool running() const
-    {
+    bool running() const {
         return started && WaitForSingleObject(info.hProcess, 0) == WAIT_TIMEOUT;
     }
 
     // Exit status, or -1 when the process did not end within the time.
-    long wait_exit(DWORD timeout_ms) const
-    {
+    long wait_exit(DWORD timeout_ms) const {
         if (!started || WaitForSingleObject(info.hProcess, timeout_ms) != WAIT_OBJECT_0)
             return -1;
         DWORD code = 0;
@@ -60,16 +56,14 @@ struct Child {
         return static_cast<long>(code);
     }
 
-    void kill_if_running() const
-    {
+    void kill_if_running() const {
         if (running()) {
             TerminateProcess(info.hProcess, 99);
             WaitForSingleObject(info.hProcess, 5000);
         }
     }
 
-    ~Child()
-    {
+    ~Child() {
         if (started) {
             kill_if_running();
             CloseHandle(info.hThread);
@@ -78,29 +72,26 @@ struct Child {
     }
 };
 
-bool start(const std::wstring &exe, Child &child)
-{
+bool start(const std::wstring &exe, Child &child) {
     std::wstring dir = exe;
     const auto slash = dir.find_last_of(L"\\/");
     dir = slash == std::wstring::npos ? L"." : dir.substr(0, slash);
     std::wstring command = L"\"" + exe + L"\"";
     STARTUPINFOW si{};
     si.cb = sizeof si;
-    child.started = CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0,
-                                   nullptr, dir.c_str(), &si, &child.info) != 0;
+    child.started = CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                   dir.c_str(), &si, &child.info) != 0;
     return child.started;
 }
 
-std::wstring title_of(HWND hwnd)
-{
+std::wstring title_of(HWND hwnd) {
     wchar_t buffer[512] = {};
     GetWindowTextW(hwnd, buffer, 511);
     return buffer;
 }
 
 // Visible top-level windows of one process.
-std::vector<HWND> windows_of(DWORD pid)
-{
+std::vector<HWND> windows_of(DWORD pid) {
     struct Search {
         DWORD pid;
         std::vector<HWND> found;
@@ -120,27 +111,24 @@ std::vector<HWND> windows_of(DWORD pid)
 
 // The main window's title is the application name, a space and the version;
 // message boxes carry the application name alone.
-HWND main_window_of(DWORD pid)
-{
+HWND main_window_of(DWORD pid) {
     for (HWND hwnd : windows_of(pid)) {
         const std::wstring title = title_of(hwnd);
-        if (title.size() > kAppName.size() && title.compare(0, kAppName.size(), kAppName) == 0
-            && title[kAppName.size()] == L' ')
+        if (title.size() > kAppName.size() && title.compare(0, kAppName.size(), kAppName) == 0 &&
+            title[kAppName.size()] == L' ')
             return hwnd;
     }
     return nullptr;
 }
 
-HWND message_box_of(DWORD pid)
-{
+HWND message_box_of(DWORD pid) {
     for (HWND hwnd : windows_of(pid))
         if (title_of(hwnd) == kAppName)
             return hwnd;
     return nullptr;
 }
 
-bool wait_until(const std::function<bool()> &condition, DWORD timeout_ms)
-{
+bool wait_until(const std::function<bool()> &condition, DWORD timeout_ms) {
     const ULONGLONG deadline = GetTickCount64() + timeout_ms;
     for (;;) {
         if (condition())
@@ -151,8 +139,7 @@ bool wait_until(const std::function<bool()> &condition, DWORD timeout_ms)
     }
 }
 
-int ffmpeg_children_of(DWORD pid)
-{
+int ffmpeg_children_of(DWORD pid) {
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
     if (snapshot == INVALID_HANDLE_VALUE)
         return -1;
@@ -168,32 +155,30 @@ int ffmpeg_children_of(DWORD pid)
     return count;
 }
 
-void press_hotkey(DWORD gui_thread)
-{
-    PostThreadMessageW(gui_thread, WM_HOTKEY, kHotkeyId, MAKELPARAM(MOD_CONTROL | MOD_SHIFT, VK_F9));
+void press_hotkey(DWORD gui_thread) {
+    PostThreadMessageW(gui_thread, WM_HOTKEY, kHotkeyId,
+                       MAKELPARAM(MOD_CONTROL | MOD_SHIFT, VK_F9));
 }
 
 // A start under Wine runs the FFmpeg probes before the window shows: allow for it.
 constexpr DWORD kWindowWait = 180000;
 
-HWND wait_for_main_window(const Child &child)
-{
+HWND wait_for_main_window(const Child &child) {
     HWND hwnd = nullptr;
     wait_until([&] { return !child.running() || (hwnd = main_window_of(child.info.dwProcessId)); },
                kWindowWait);
     return hwnd;
 }
 
-void close_and_expect_zero(const Child &child, HWND hwnd, const char *name)
-{
+void close_and_expect_zero(const Child &child, HWND hwnd, const char *name) {
     PostMessageW(hwnd, WM_CLOSE, 0, 0);
     const long code = child.wait_exit(60000);
-    check(code == 0, std::string(name) + " ends with exit status 0 after its window is closed (got "
-                         + std::to_string(code) + ")");
+    check(code == 0, std::string(name) +
+                         " ends with exit status 0 after its window is closed (got " +
+                         std::to_string(code) + ")");
 }
 
-void check_second_instance(const std::wstring &exe, const Child &first)
-{
+void check_second_instance(const std::wstring &exe, const Child &first) {
     Child second;
     check(start(exe, second), "a second instance starts");
     HWND box = nullptr;
@@ -211,14 +196,13 @@ void check_second_instance(const std::wstring &exe, const Child &first)
         }
     }
     const long code = second.wait_exit(20000);
-    check(code == 0, "the refused second instance exits with status 0 (got " + std::to_string(code)
-                         + ")");
+    check(code == 0,
+          "the refused second instance exits with status 0 (got " + std::to_string(code) + ")");
     check(first.running() && main_window_of(first.info.dwProcessId) != nullptr,
           "the first instance keeps running with its window");
 }
 
-void check_hotkey_held(bool expect_held)
-{
+void check_hotkey_held(bool expect_held) {
     SetLastError(0);
     const BOOL mine = RegisterHotKey(nullptr, 1, kHotkeyModifiers, kHotkeyKey);
     const DWORD error = GetLastError();
@@ -226,14 +210,13 @@ void check_hotkey_held(bool expect_held)
         UnregisterHotKey(nullptr, 1);
     if (expect_held)
         check(!mine && error == ERROR_HOTKEY_ALREADY_REGISTERED,
-              "Ctrl+Shift+F9 is taken while the recorder runs (error "
-                  + std::to_string(error) + ")");
+              "Ctrl+Shift+F9 is taken while the recorder runs (error " + std::to_string(error) +
+                  ")");
     else
         check(mine != 0, "Ctrl+Shift+F9 is free again after the recorder ended");
 }
 
-void check_recording(const Child &child, DWORD gui_thread, int seconds)
-{
+void check_recording(const Child &child, DWORD gui_thread, int seconds) {
     const DWORD pid = child.info.dwProcessId;
     check(ffmpeg_children_of(pid) == 0, "no FFmpeg runs before the hotkey");
     press_hotkey(gui_thread);
@@ -242,16 +225,15 @@ void check_recording(const Child &child, DWORD gui_thread, int seconds)
     if (!started)
         return;
     Sleep(static_cast<DWORD>(seconds) * 1000);
-    check(ffmpeg_children_of(pid) > 0, "FFmpeg still records after " + std::to_string(seconds)
-                                           + " s");
+    check(ffmpeg_children_of(pid) > 0,
+          "FFmpeg still records after " + std::to_string(seconds) + " s");
     press_hotkey(gui_thread);
     const bool stopped = wait_until([&] { return ffmpeg_children_of(pid) == 0; }, 30000);
     check(stopped, "the hotkey again stops the recording (FFmpeg child ended)");
     check(child.running(), "the recorder runs on after the recording");
 }
 
-int run_e2e(const std::wstring &exe, int seconds)
-{
+int run_e2e(const std::wstring &exe, int seconds) {
     Child first;
     if (!start(exe, first)) {
         check(false, "start the recorder");
@@ -274,8 +256,7 @@ int run_e2e(const std::wstring &exe, int seconds)
     return g_failures == 0 ? 0 : 1;
 }
 
-int run_start_close(const std::wstring &exe)
-{
+int run_start_close(const std::wstring &exe) {
     Child child;
     if (!start(exe, child)) {
         check(false, "start the recorder");
@@ -290,8 +271,7 @@ int run_start_close(const std::wstring &exe)
 
 } // namespace
 
-int wmain(int argc, wchar_t **argv)
-{
+int wmain(int argc, wchar_t **argv) {
     if (argc >= 4 && std::wcscmp(argv[1], L"e2e") == 0)
         return run_e2e(argv[2], _wtoi(argv[3]));
     if (argc >= 3 && std::wcscmp(argv[1], L"start-close") == 0)
