@@ -7,7 +7,7 @@ build_dir="${1:-$here/build}"
 build_type="${2:-RelWithDebInfo}"
 
 packages=(
-    cmake ninja-build g++ pkg-config
+    cmake ninja-build g++ pkg-config clang-format
     qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev
     ffmpeg
     xvfb xauth xdotool x11-utils x11-xserver-utils trayer imagemagick xcompmgr

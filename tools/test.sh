@@ -5,6 +5,9 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$here/tools/setup.sh" "$here/build" RelWithDebInfo || exit 1
 
 status=0
+# The sources stay as clang-format leaves them.
+"$here/tools/check-format.sh" || status=1
+
 (cd "$here/build" && ctest --output-on-failure --timeout 900 -j2) 2>&1 | tee "$here/build/ctest.log"
 [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
 
