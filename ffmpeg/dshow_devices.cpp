@@ -8,6 +8,8 @@ namespace orvimet {
 
 namespace {
 
+constexpr double LISTING_TIMEOUT_S = 15;
+
 bool is_line_break(QChar c) {
     switch (c.unicode()) {
     case 0x0A:
@@ -103,7 +105,11 @@ QStringList dshow_listing_args() {
 }
 
 QList<AudioDevice> list_dshow_audio_devices(const QString &ffmpeg) {
-    return parse_dshow_audio_devices(run_ffmpeg_text(ffmpeg, dshow_listing_args()));
+    return list_dshow_audio_devices_with(run_ffmpeg_text, ffmpeg);
+}
+
+QList<AudioDevice> list_dshow_audio_devices_with(const ProbeRunner &run, const QString &ffmpeg) {
+    return parse_dshow_audio_devices(run(ffmpeg, dshow_listing_args(), LISTING_TIMEOUT_S));
 }
 
 } // namespace orvimet

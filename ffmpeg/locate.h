@@ -11,6 +11,10 @@ namespace orvimet {
 QString find_ffmpeg(const QString &preferred = {});
 // Everything the program printed: stdout, "\n", stderr. Empty on a start failure or time-out.
 QString run_ffmpeg_text(const QString &ffmpeg, const QStringList &args, double timeout_s = 15);
+// How a probe runs FFmpeg: run_ffmpeg_text alone, runs side by side in a detection, anything
+// alike in a test. Whichever runs it, a probe takes the same steps and reads the same answer.
+using ProbeRunner =
+    std::function<QString(const QString &ffmpeg, const QStringList &args, double timeout_s)>;
 // Process-creation flags for probe runs: no console window on Windows.
 unsigned long _no_window_flags();
 

@@ -15,6 +15,7 @@ namespace {
 
 const QString TAG_ENCODER = QStringLiteral("enc");
 const QString TAG_DXGI = QStringLiteral("dxgi");
+constexpr double LIST_TIMEOUT_S = 15;
 constexpr double TEST_ENCODE_TIMEOUT_S = 25;
 constexpr double DXGI_TIMEOUT_S = 20;
 constexpr int DXGI_MAX_OUTPUTS = 4;
@@ -63,7 +64,34 @@ std::optional<DxgiOutput> opened_output(const QString &output, int index) {
     return DxgiOutput{index, match.captured(1).toInt(), match.captured(2).toInt()};
 }
 
+// The cached answer under `key`, if there is one of that kind; a missing or odd entry is no
+// answer, never an exception.
+template <typename Answer> std::optional<Answer> cached(const ProbeKey &key) {
+    const auto hit = _probe_cache.find(key);
+    if (hit == _probe_cache.end())
+        return std::nullopt;
+    if (const Answer *answer = std::get_if<Answer>(&hit->second))
+        return *answer;
+    return std::nullopt;
+}
+
+// Whether encoder_works would have to run a test encode for this encoder now.
+bool needs_test_encode(const QString &ffmpeg, const QString &encoder) {
+    return encoder != QLatin1String("libx264") &&
+           !cached<bool>(probe_key(ProbeKind::Encoder, ffmpeg, encoder));
+}
+
+bool needs_dxgi_scan(const QString &ffmpeg, bool windows) {
+    return windows && !cached<QList<DxgiOutput>>(probe_key(ProbeKind::Dxgi, ffmpeg));
+}
+
 } // namespace
+
+ProbeKey probe_key(ProbeKind kind, const QString &ffmpeg, const QString &encoder) {
+    if (kind == ProbeKind::Dxgi)
+        return {TAG_DXGI, ffmpeg, QString()};
+    return {TAG_ENCODER, ffmpeg, encoder};
+}
 
 QStringList video_encoder_names(const QString &listing) {
     static const QRegularExpression line(QStringLiteral("^\\s*V\\S{5}\\s+(\\S+)"),
@@ -76,7 +104,11 @@ QStringList video_encoder_names(const QString &listing) {
 }
 
 QList<EncoderLabel> list_video_encoders(const QString &ffmpeg) {
-    return known_encoders(run_ffmpeg_text(ffmpeg, encoder_list_args()));
+    return list_video_encoders_with(run_ffmpeg_text, ffmpeg);
+}
+
+QList<EncoderLabel> list_video_encoders_with(const ProbeRunner &run, const QString &ffmpeg) {
+    return known_encoders(run(ffmpeg, encoder_list_args(), LIST_TIMEOUT_S));
 }
 
 QList<EncoderLabel> known_encoders(const QString &listing) {
@@ -106,18 +138,25 @@ bool encode_output_ok(const QString &output) {
 }
 
 bool test_encode_ok(const QString &ffmpeg, const QString &encoder) {
+    return test_encode_ok(run_ffmpeg_text, ffmpeg, encoder);
+}
+
+bool test_encode_ok(const ProbeRunner &run, const QString &ffmpeg, const QString &encoder) {
     // An output that FFmpeg never produced (no start, time-out) names no failure: usable.
-    return encode_output_ok(
-        run_ffmpeg_text(ffmpeg, test_encode_args(encoder), TEST_ENCODE_TIMEOUT_S));
+    return encode_output_ok(run(ffmpeg, test_encode_args(encoder), TEST_ENCODE_TIMEOUT_S));
 }
 
 bool encoder_works(const QString &ffmpeg, const QString &encoder) {
+    return encoder_works_with(run_ffmpeg_text, ffmpeg, encoder);
+}
+
+bool encoder_works_with(const ProbeRunner &run, const QString &ffmpeg, const QString &encoder) {
     if (encoder == QLatin1String("libx264"))
         return true;
-    const ProbeKey key{TAG_ENCODER, ffmpeg, encoder};
-    if (const auto hit = _probe_cache.find(key); hit != _probe_cache.end())
-        return std::get<bool>(hit->second);
-    const bool ok = test_encode_ok(ffmpeg, encoder);
+    const ProbeKey key = probe_key(ProbeKind::Encoder, ffmpeg, encoder);
+    if (const auto answer = cached<bool>(key))
+        return *answer;
+    const bool ok = test_encode_ok(run, ffmpeg, encoder);
     _probe_cache[key] = ok;
     return ok;
 }
@@ -140,9 +179,9 @@ QList<DxgiOutput> probe_dxgi_outputs_with(const ProbeRunner &run, const QString 
                                           int max_outputs, bool windows) {
     if (!windows)
         return {};
-    const ProbeKey key{TAG_DXGI, ffmpeg, QString()};
-    if (const auto hit = _probe_cache.find(key); hit != _probe_cache.end())
-        return std::get<QList<DxgiOutput>>(hit->second);
+    const ProbeKey key = probe_key(ProbeKind::Dxgi, ffmpeg);
+    if (const auto answer = cached<QList<DxgiOutput>>(key))
+        return *answer;
     const QList<DxgiOutput> outputs = scan_dxgi_outputs(run, ffmpeg, max_outputs);
     _probe_cache[key] = outputs;
     return outputs;
@@ -155,28 +194,36 @@ QList<DxgiOutput> probe_dxgi_outputs(const QString &ffmpeg, int max_outputs) {
 struct DetectionRun::Work {
     QString ffmpeg;
     bool windows = false;
-    bool scan_dxgi = false;
-    QSet<QString> cached_encoders; // encoders whose test answer the cache already holds
     ProbeRuns runs;
-    int listing = -1;
-    int devices = -1;
-    int dxgi = -1; // the ddagrab probe of output 0
+    // Runs started before anyone asked for them, by their arguments; each answers once.
+    QList<std::pair<QStringList, int>> ahead;
+
+    void start_ahead(const QStringList &args, double timeout_s) {
+        ahead.append({args, runs.start(ffmpeg, args, timeout_s)});
+    }
+
+    // A probe's FFmpeg run: the one started ahead with the same arguments when there is one,
+    // else one started now. Waiting for it keeps every other run going.
+    QString run(const QString &program, const QStringList &args, double timeout_s) {
+        for (qsizetype i = 0; program == ffmpeg && i < ahead.size(); ++i) {
+            if (ahead.at(i).first == args) {
+                const int started = ahead.takeAt(i).second;
+                return runs.wait(started);
+            }
+        }
+        return runs.wait(runs.start(program, args, timeout_s));
+    }
 };
 
 DetectionRun::DetectionRun(const QString &ffmpeg, bool windows) : _work(std::make_unique<Work>()) {
     Work &work = *_work;
     work.ffmpeg = ffmpeg;
     work.windows = windows;
-    work.scan_dxgi = windows && !_probe_cache.contains(ProbeKey{TAG_DXGI, ffmpeg, QString()});
-    for (const auto &[key, answer] : _probe_cache) {
-        if (std::get<0>(key) == TAG_ENCODER && std::get<1>(key) == ffmpeg)
-            work.cached_encoders.insert(std::get<2>(key));
-    }
     // Everything that needs no other answer starts at once.
-    work.listing = work.runs.start(ffmpeg, encoder_list_args());
-    work.devices = work.runs.start(ffmpeg, dshow_listing_args());
-    if (work.scan_dxgi)
-        work.dxgi = work.runs.start(ffmpeg, dxgi_probe_args(0), DXGI_TIMEOUT_S);
+    work.start_ahead(encoder_list_args(), LIST_TIMEOUT_S);
+    work.start_ahead(dshow_listing_args(), LIST_TIMEOUT_S);
+    if (needs_dxgi_scan(ffmpeg, windows))
+        work.start_ahead(dxgi_probe_args(0), DXGI_TIMEOUT_S);
 }
 
 DetectionRun::~DetectionRun() = default;
@@ -187,44 +234,22 @@ const QString &DetectionRun::ffmpeg() const {
 
 DetectionProbes DetectionRun::finish() {
     Work &work = *_work;
+    const ProbeRunner run = [&work](const QString &ffmpeg, const QStringList &args,
+                                    double timeout_s) { return work.run(ffmpeg, args, timeout_s); };
     DetectionProbes answers;
-    answers.encoders = known_encoders(work.runs.wait(work.listing));
-
+    answers.encoders = list_video_encoders_with(run, work.ffmpeg);
     // The test encodes need the list; they start together as soon as it is there, while the
-    // device listing and the output scan may still run.
-    QStringList tested;
-    QList<int> tests;
+    // output scan and the device listing are read. Outputs are numbered without gaps, so each
+    // output probe starts only when the one before has opened.
     for (const EncoderLabel &entry : answers.encoders) {
-        if (entry.name == QLatin1String("libx264") || work.cached_encoders.contains(entry.name))
-            continue;
-        tested << entry.name;
-        tests << work.runs.start(work.ffmpeg, test_encode_args(entry.name), TEST_ENCODE_TIMEOUT_S);
-    }
-
-    const ProbeKey dxgi_key{TAG_DXGI, work.ffmpeg, QString()};
-    if (work.scan_dxgi) {
-        // Outputs are numbered without gaps: each probe starts when the one before has opened.
-        QList<DxgiOutput> outputs;
-        for (int index = 0; index < DXGI_MAX_OUTPUTS; ++index) {
-            const auto output = opened_output(work.runs.wait(work.dxgi), index);
-            if (!output)
-                break;
-            outputs << *output;
-            if (index + 1 < DXGI_MAX_OUTPUTS)
-                work.dxgi =
-                    work.runs.start(work.ffmpeg, dxgi_probe_args(index + 1), DXGI_TIMEOUT_S);
-        }
-        _probe_cache[dxgi_key] = outputs;
+        if (needs_test_encode(work.ffmpeg, entry.name))
+            work.start_ahead(test_encode_args(entry.name), TEST_ENCODE_TIMEOUT_S);
     }
     answers.dxgi_outputs =
-        work.windows ? std::get<QList<DxgiOutput>>(_probe_cache[dxgi_key]) : QList<DxgiOutput>();
-
-    answers.audio_devices = parse_dshow_audio_devices(work.runs.wait(work.devices));
-    for (qsizetype i = 0; i < tested.size(); ++i) {
-        // An output that FFmpeg never produced (no start, time-out) names no failure: usable.
-        _probe_cache[ProbeKey{TAG_ENCODER, work.ffmpeg, tested[i]}] =
-            encode_output_ok(work.runs.wait(tests[i]));
-    }
+        probe_dxgi_outputs_with(run, work.ffmpeg, DXGI_MAX_OUTPUTS, work.windows);
+    answers.audio_devices = list_dshow_audio_devices_with(run, work.ffmpeg);
+    for (const EncoderLabel &entry : answers.encoders)
+        encoder_works_with(run, work.ffmpeg, entry.name);
     return answers;
 }
 

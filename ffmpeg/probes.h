@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/records.h"
+#include "ffmpeg/locate.h"
 
 #include <QList>
 #include <QString>
@@ -36,8 +37,9 @@ DetectionProbes run_detection_probes(const QString &ffmpeg, bool windows = IS_WI
 
 // The same probes started ahead, so FFmpeg works while the caller does (the window builds its
 // controls meanwhile). finish() waits for them and answers as run_detection_probes would; a run
-// dropped unfinished kills its FFmpeg runs. No thread of its own: the cache is read when the run
-// starts and written by finish().
+// dropped unfinished kills its FFmpeg runs. No thread of its own. The cache decides at the start
+// which runs go ahead; finish() takes the very steps of the single probes, which read and write
+// the cache as always and find their FFmpeg runs already under way.
 class DetectionRun {
 public:
     explicit DetectionRun(const QString &ffmpeg, bool windows = IS_WINDOWS);
@@ -53,7 +55,7 @@ private:
     std::unique_ptr<Work> _work;
 };
 
-// ---- the parts behind the probes, open to the tests ----
+// ---- the steps behind the probes, open to the tests ----
 
 // The encoders of ENCODER_LABELS an "-encoders" listing shows, in our order; never empty.
 QList<EncoderLabel> known_encoders(const QString &listing);
@@ -63,19 +65,24 @@ QStringList video_encoder_names(const QString &listing);
 bool encode_output_ok(const QString &output);
 // One test encode, uncached.
 bool test_encode_ok(const QString &ffmpeg, const QString &encoder);
-
-// How a probe runs FFmpeg: run_ffmpeg_text in the program, anything alike in a test.
-using ProbeRunner =
-    std::function<QString(const QString &ffmpeg, const QStringList &args, double timeout_s)>;
+bool test_encode_ok(const ProbeRunner &run, const QString &ffmpeg, const QString &encoder);
 // The outputs ddagrab opens, counted from 0 up to the first that fails; uncached.
 QList<DxgiOutput> scan_dxgi_outputs(const ProbeRunner &run, const QString &ffmpeg, int max_outputs);
+
+// The probes with FFmpeg run by `run`: the same cache, the same answers.
+QList<EncoderLabel> list_video_encoders_with(const ProbeRunner &run, const QString &ffmpeg);
+bool encoder_works_with(const ProbeRunner &run, const QString &ffmpeg, const QString &encoder);
 QList<DxgiOutput> probe_dxgi_outputs_with(const ProbeRunner &run, const QString &ffmpeg,
                                           int max_outputs, bool windows);
 
-// The answers of the slow probes for the whole process, keyed by ("enc", path, encoder) or
-// ("dxgi", path, ""). Used on the GUI thread only.
+// The answers of the slow probes for the whole process, keyed by probe_key. Used on the GUI
+// thread only.
 using ProbeKey = std::tuple<QString, QString, QString>;
 using ProbeAnswer = std::variant<bool, QList<DxgiOutput>>;
 extern std::map<ProbeKey, ProbeAnswer> _probe_cache;
+
+enum class ProbeKind { Encoder, Dxgi };
+// The one way a cache key is made: ("enc", path, encoder) or ("dxgi", path, "").
+ProbeKey probe_key(ProbeKind kind, const QString &ffmpeg, const QString &encoder = {});
 
 } // namespace orvimet

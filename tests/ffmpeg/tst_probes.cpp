@@ -37,6 +37,8 @@ private slots:
     void detection_probes_answer_like_single_probes();
     void detection_probes_run_side_by_side_data();
     void detection_probes_run_side_by_side();
+    void detection_survives_a_cache_cleared_meanwhile();
+    void entry_of_the_wrong_kind_is_no_answer();
 
 private:
     QTemporaryDir dir;
@@ -186,7 +188,8 @@ void TestProbes::each_path_is_tested_on_its_own() {
 void TestProbes::unstartable_test_counts_as_usable() {
     const QString missing = dir.filePath("no-such-ffmpeg");
     QVERIFY(encoder_works(missing, "h264_qsv"));
-    const auto hit = _probe_cache.find({"enc", missing, "h264_qsv"});
+    const auto hit = _probe_cache.find(probe_key(ProbeKind::Encoder, missing, "h264_qsv"));
+    QCOMPARE(hit->first, ProbeKey("enc", missing, "h264_qsv"));
     QVERIFY(hit != _probe_cache.end());
     QCOMPARE(std::get<bool>(hit->second), true);
 }
@@ -396,6 +399,33 @@ void TestProbes::detection_probes_run_side_by_side() {
         QVERIFY2(encoder_works(ORVIMET_FFMPEG_STANDIN, name), qPrintable(name));
     QCOMPARE(answers.dxgi_outputs.size(), 2);
     QCOMPARE(answers.audio_devices.size(), 2);
+}
+
+void TestProbes::detection_survives_a_cache_cleared_meanwhile() {
+    set_windows_machine();
+    const QString ffmpeg = ORVIMET_FFMPEG_STANDIN;
+    QCOMPARE(probe_dxgi_outputs_with(run_ffmpeg_text, ffmpeg, 4, true).size(), 2);
+    // The outputs are known, so the detection starts no output probe ahead of time...
+    DetectionRun detection(ffmpeg, true);
+    // ...and a screen that comes or goes meanwhile empties the cache before it is finished.
+    clear_probe_cache();
+    const DetectionProbes answers = detection.finish();
+    QCOMPARE(answers.dxgi_outputs, (QList<DxgiOutput>{{0, 2560, 1440}, {1, 1920, 1080}}));
+    QVERIFY(_probe_cache.count(probe_key(ProbeKind::Dxgi, ffmpeg)));
+    QVERIFY(_probe_cache.count(probe_key(ProbeKind::Encoder, ffmpeg, "h264_amf")));
+    QVERIFY(!encoder_works(ffmpeg, "h264_nvenc"));
+}
+
+void TestProbes::entry_of_the_wrong_kind_is_no_answer() {
+    const QString ffmpeg = ORVIMET_FFMPEG_STANDIN;
+    standin_test::set("STANDIN_DXGI", "1920x1080");
+    standin_test::set("STANDIN_ENCODERS", "h264_amf");
+    _probe_cache[probe_key(ProbeKind::Dxgi, ffmpeg)] = true;
+    _probe_cache[probe_key(ProbeKind::Encoder, ffmpeg, "h264_amf")] = QList<DxgiOutput>{};
+    QCOMPARE(probe_dxgi_outputs_with(run_ffmpeg_text, ffmpeg, 4, true),
+             (QList<DxgiOutput>{{0, 1920, 1080}}));
+    QVERIFY(encoder_works(ffmpeg, "h264_amf"));
+    QCOMPARE(runs(), 3); // outputs 0 and 1, one test encode: both asked anew
 }
 
 QTEST_GUILESS_MAIN(TestProbes)
