@@ -48,16 +48,6 @@ QString t(const char *slovak) {
 
 } // namespace
 
-QString monitor_entry_text(int position, const Monitor &monitor) {
-    QString text = QStringLiteral("Monitor %1: %2×%3")
-                       .arg(position + 1)
-                       .arg(monitor.width)
-                       .arg(monitor.height);
-    if (monitor.primary)
-        text += t(" – hlavný");
-    return text;
-}
-
 void RecorderWindow::_build_ui() {
     auto *root = new QVBoxLayout(this);
     root->setSpacing(10);

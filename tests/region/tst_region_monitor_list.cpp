@@ -1,4 +1,6 @@
 // How a monitor entry is read after the screens changed.
+#include "app/monitor_entries.h"
+#include "app/texts.h"
 #include "region/monitor_list.h"
 
 #include <QTest>
@@ -17,6 +19,27 @@ class TestMonitorList : public QObject {
     Q_OBJECT
 
 private slots:
+    void entries_and_their_positions() {
+        const QList<Monitor> monitors{monitor("\\\\.\\DISPLAY2", -1920),
+                                      monitor("\\\\.\\DISPLAY1", 0, true)};
+        const QList<MonitorEntry> entries = monitor_entries(monitors);
+        QCOMPARE(entries.size(), 3);
+        QCOMPARE(entries.at(0).text, QStringLiteral("Všetky monitory (celá pracovná plocha)"));
+        QVERIFY(!monitor_position(entries.at(0).data, monitors.size()));
+        QCOMPARE(entries.at(1).text, QStringLiteral("Monitor 1: 1920×1080"));
+        QCOMPARE(entries.at(2).text, QStringLiteral("Monitor 2: 1920×1080 – hlavný"));
+        // Each entry names its display, and reads back as that display after no change.
+        for (int position = 0; position < 2; ++position) {
+            const auto read = monitor_position(entries.at(position + 1).data, monitors.size());
+            QCOMPARE(read, std::optional<int>(position));
+        }
+        set_language(QStringLiteral("en"));
+        QCOMPARE(monitor_entries(monitors).at(2).text,
+                 QStringLiteral("Monitor 2: 1920×1080 – primary"));
+        QCOMPARE(monitor_entries({}).size(), 1);
+        set_language(QStringLiteral("sk"));
+    }
+
     void position_data() {
         QTest::addColumn<QVariant>("data");
         QTest::addColumn<int>("count");
