@@ -1,6 +1,6 @@
 #include "region/region_frame.h"
 
-#include "platform/monitors.h"
+#include "region/screen_window.h"
 
 #include <QFont>
 #include <QFontMetrics>
@@ -18,22 +18,20 @@ RegionFrame::RegionFrame(QScreen *screen)
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setMouseTracking(true);
-    if (screen) {
-        setScreen(screen);
-        setGeometry(screen->geometry());
-    }
+    region::cover_screen(*this, screen);
+}
+
+void RegionFrame::show_on_screen() {
+    region::show_covering(*this, _screen);
 }
 
 double RegionFrame::_dpr() const {
-    return _screen ? _screen->devicePixelRatio() : devicePixelRatioF();
+    return region::screen_dpr(*this, _screen);
 }
 
 QRectF RegionFrame::_to_logical(const QRect &rect) const {
     // Computed afresh each time: the window may have moved to another screen or changed scale.
-    const double dpr = _dpr();
-    const QRect geometry = _screen ? _screen->geometry() : this->geometry();
-    const QPoint origin = region::physical_origin(window_rect_for_hwnd(winId()), geometry, dpr);
-    return region::to_logical(rect, origin, dpr);
+    return region::to_logical(rect, region::physical_corner(*this, _screen), _dpr());
 }
 
 std::optional<QRect> RegionFrame::_aligned() const {
@@ -95,11 +93,8 @@ void RegionFrame::set_locked(bool locked) {
     setWindowFlag(Qt::WindowTransparentForInput, locked);
     if (locked)
         unsetCursor();
-    if (was_visible) {
-        show();
-        if (_screen)
-            setGeometry(_screen->geometry());
-    }
+    if (was_visible)
+        show_on_screen();
 }
 
 void RegionFrame::showEvent(QShowEvent *event) {

@@ -13,6 +13,8 @@
 
 namespace orvimet {
 
+struct RegionTestAccess;
+
 // A transparent window over one whole screen that outlines the chosen region just outside its
 // edges, so a recording of the region never contains the outline, and lets the user resize the
 // region by its edges and corners. Only a narrow band along the edges catches the mouse.
@@ -32,19 +34,8 @@ public:
 
     void set_region(const std::optional<QRect> &region);
     void set_locked(bool locked);
-
-    QRectF _to_logical(const QRect &rect) const;
-    void _apply_mask();
-    std::optional<region::Edges> _hit_edges(const QPoint &pos) const;
-    static Qt::CursorShape _cursor_for(const std::optional<region::Edges> &edges);
-    QRect _dragged_region(const QPoint &pos) const;
-
-    QPointer<QScreen> _screen;
-    std::optional<QRect> _region;
-    bool _locked = false;
-    std::optional<region::Edges> _drag_edges;
-    QPoint _drag_start_pos;
-    QRect _drag_start_region;
+    // Shows the frame over the whole of its screen.
+    void show_on_screen();
 
 signals:
     void regionChanged(const QRect &region);
@@ -57,11 +48,25 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    friend struct RegionTestAccess;
+
+    QRectF _to_logical(const QRect &rect) const;
+    void _apply_mask();
+    std::optional<region::Edges> _hit_edges(const QPoint &pos) const;
+    static Qt::CursorShape _cursor_for(const std::optional<region::Edges> &edges);
+    QRect _dragged_region(const QPoint &pos) const;
     double _dpr() const;
     // The region's aligned logical rectangle in this window, or no value without a region.
     std::optional<QRect> _aligned() const;
     // Where the size label goes while dragging (logical), with its text and font.
     QRect _label_box(const QRectF &logical, QString *text = nullptr, QFont *font = nullptr) const;
+
+    QPointer<QScreen> _screen;
+    std::optional<QRect> _region;
+    bool _locked = false;
+    std::optional<region::Edges> _drag_edges;
+    QPoint _drag_start_pos;
+    QRect _drag_start_region;
 };
 
 } // namespace orvimet

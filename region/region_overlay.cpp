@@ -1,8 +1,8 @@
 #include "region/region_overlay.h"
 
 #include "app/texts.h"
-#include "platform/monitors.h"
 #include "region/region_geometry.h"
+#include "region/screen_window.h"
 
 #include <QFont>
 #include <QFontMetrics>
@@ -18,18 +18,16 @@ RegionOverlay::RegionOverlay(QScreen *screen)
     setAttribute(Qt::WA_TranslucentBackground);
     setCursor(Qt::CrossCursor);
     setMouseTracking(true);
-    if (screen) {
-        setScreen(screen);
-        setGeometry(screen->geometry());
-    }
+    region::cover_screen(*this, screen);
 }
 
 QRect RegionOverlay::to_physical(const QRect &rect) const {
-    const double dpr = _screen ? _screen->devicePixelRatio() : devicePixelRatioF();
-    const QRect geometry = _screen ? _screen->geometry() : this->geometry();
-    // The overlay covers its screen exactly, so the window's own corner is the screen's corner.
-    const QPoint origin = region::physical_origin(window_rect_for_hwnd(winId()), geometry, dpr);
-    return region::to_physical(rect, origin, dpr);
+    return region::to_physical(rect, region::physical_corner(*this, _screen),
+                               region::screen_dpr(*this, _screen));
+}
+
+void RegionOverlay::show_on_screen() {
+    region::show_covering(*this, _screen);
 }
 
 std::optional<QRect> RegionOverlay::_selection() const {

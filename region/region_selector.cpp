@@ -29,12 +29,8 @@ void RegionSelector::start() {
         connect(overlay, &RegionOverlay::cancelled, this, [this] { _finish(std::nullopt); });
         _overlays.append(overlay);
     }
-    for (RegionOverlay *overlay : std::as_const(_overlays)) {
-        overlay->show();
-        // Showing may have let the platform place the window; put it back over its screen.
-        if (overlay->_screen)
-            overlay->setGeometry(overlay->_screen->geometry());
-    }
+    for (RegionOverlay *overlay : std::as_const(_overlays))
+        overlay->show_on_screen();
     if (!_overlays.isEmpty()) {
         _overlays.first()->activateWindow();
         _overlays.first()->setFocus(Qt::ActiveWindowFocusReason);

@@ -9,6 +9,7 @@
 namespace orvimet {
 
 class RegionOverlay;
+struct RegionTestAccess;
 
 // Opens one selection overlay per screen and reports the first answer of any of them, once.
 class RegionSelector final : public QObject {
@@ -20,14 +21,18 @@ public:
     ~RegionSelector() override;
 
     void start();
-    void _finish(const std::optional<QRect> &rect);
-
-    QList<RegionOverlay *> _overlays;
-    bool _done = false;
 
 signals:
     // The chosen rectangle in physical desktop pixels, or no value when the user cancelled.
     void finished(const std::optional<QRect> &rect);
+
+private:
+    friend struct RegionTestAccess;
+
+    void _finish(const std::optional<QRect> &rect);
+
+    QList<RegionOverlay *> _overlays;
+    bool _done = false;
 };
 
 } // namespace orvimet

@@ -75,11 +75,8 @@ void RecorderWindow::_update_region_frame() {
     for (RegionFrame *frame : std::as_const(_frames)) {
         frame->set_locked(process != nullptr);
         frame->set_region(region);
-        if (!frame->isVisible()) {
-            frame->show();
-            if (frame->_screen)
-                frame->setGeometry(frame->_screen->geometry());
-        }
+        if (!frame->isVisible())
+            frame->show_on_screen();
     }
 }
 

@@ -1,5 +1,6 @@
 // The selection overlay and the region frame as real windows on an X display, driven with the
 // real pointer and keyboard.
+#include "region/region_test_access.h"
 #include "region/region_frame.h"
 #include "region/region_overlay.h"
 #include "region/region_selector.h"
@@ -23,11 +24,11 @@ using Rect = std::optional<QRect>;
 // Opens the overlays and waits until the user can see them.
 bool open(RegionSelector &selector) {
     selector.start();
-    for (RegionOverlay *overlay : std::as_const(selector._overlays)) {
+    for (RegionOverlay *overlay : std::as_const(RegionTestAccess::overlays(selector))) {
         if (!QTest::qWaitForWindowExposed(overlay))
             return false;
     }
-    return !selector._overlays.isEmpty();
+    return !RegionTestAccess::overlays(selector).isEmpty();
 }
 
 QColor backdrop_color(int x, int y) {
@@ -87,14 +88,15 @@ private slots:
         QVERIFY(open(selector));
         QVERIFY(xdo::run(xdo::to({10, 20}) + QStringList{"mousedown", "1"} + xdo::to({400, 300}) +
                          xdo::to({650, 500})));
-        QTRY_COMPARE(selector._overlays.first()->_current, std::optional<QPoint>(QPoint(650, 500)));
-        selector._overlays.first()->repaint();
+        QTRY_COMPARE(RegionTestAccess::current(*RegionTestAccess::overlays(selector).first()),
+                     std::optional<QPoint>(QPoint(650, 500)));
+        RegionTestAccess::overlays(selector).first()->repaint();
         xdo::screenshot(QStringLiteral("overlay-dragging.png"));
         QVERIFY(xdo::run({"mouseup", "1"}));
         QVERIFY(finished.wait());
         // 641 × 481 dragged; the last column and row are dropped for an even size.
         QCOMPARE(finished.first().first().value<Rect>(), Rect(QRect(10, 20, 640, 480)));
-        QVERIFY(selector._overlays.isEmpty());
+        QVERIFY(RegionTestAccess::overlays(selector).isEmpty());
     }
 
     void cancel_data() {
@@ -110,7 +112,7 @@ private slots:
         RegionSelector selector(&owner);
         QSignalSpy finished(&selector, &RegionSelector::finished);
         QVERIFY(open(selector));
-        QPointer<RegionOverlay> overlay = selector._overlays.first();
+        QPointer<RegionOverlay> overlay = RegionTestAccess::overlays(selector).first();
         if (how == "escape") {
             QTRY_VERIFY(overlay->isActiveWindow());
             QVERIFY(xdo::key("Escape"));
@@ -143,18 +145,19 @@ private slots:
         QTRY_COMPARE(frame.cursor().shape(), Qt::SizeHorCursor);
         QVERIFY(xdo::run(xdo::to({743, 300}) + QStringList{"mousedown", "1"} + xdo::to({800, 350}) +
                          xdo::to({843, 400})));
-        QTRY_COMPARE(frame._region, Rect(QRect(100, 100, 740, 480)));
+        QTRY_COMPARE(RegionTestAccess::region(frame), Rect(QRect(100, 100, 740, 480)));
         frame.repaint();
         xdo::screenshot(QStringLiteral("frame-dragging.png"));
         QVERIFY(xdo::run({"mouseup", "1"}));
-        QTRY_VERIFY(!frame._drag_edges);
+        QTRY_VERIFY(!RegionTestAccess::dragging(frame));
         QCOMPARE(changed.last().first().toRect(), QRect(100, 100, 740, 480));
 
         // The top-left corner pushed far past the opposite corner stops at 32 × 32.
         QVERIFY(xdo::move({98, 98}));
         QTRY_COMPARE(frame.cursor().shape(), Qt::SizeFDiagCursor);
         QVERIFY(xdo::drag({98, 98}, {1500, 1000}));
-        QTRY_VERIFY(!frame._drag_edges && frame._region == Rect(QRect(808, 548, 32, 32)));
+        QTRY_VERIFY(!RegionTestAccess::dragging(frame) &&
+                    RegionTestAccess::region(frame) == Rect(QRect(808, 548, 32, 32)));
 
         // Away from the band the pointer is an arrow again and clicks pass.
         QVERIFY(xdo::move({300, 300}));
@@ -200,7 +203,7 @@ private slots:
         QTRY_VERIFY(screen_pixel(110, 112).lightness() < 100);
         QVERIFY(xdo::run({"mouseup", "1"}));
         QTRY_COMPARE(screen_pixel(110, 112), backdrop_color(110, 112));
-        QCOMPARE(frame._region, Rect(QRect(100, 100, 660, 480)));
+        QCOMPARE(RegionTestAccess::region(frame), Rect(QRect(100, 100, 660, 480)));
     }
 
     void locked_frame_lets_clicks_through() {

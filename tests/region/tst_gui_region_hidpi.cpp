@@ -1,5 +1,6 @@
 // The overlay and the frame on a real X display scaled by the fractional ratio 1.5: the pointer
 // works in the display's pixels, the windows in logical ones, the region in physical ones.
+#include "region/region_test_access.h"
 #include "region/region_frame.h"
 #include "region/region_overlay.h"
 #include "region/region_selector.h"
@@ -32,7 +33,7 @@ private slots:
         RegionSelector selector(&owner);
         QSignalSpy finished(&selector, &RegionSelector::finished);
         selector.start();
-        QVERIFY(QTest::qWaitForWindowExposed(selector._overlays.first()));
+        QVERIFY(QTest::qWaitForWindowExposed(RegionTestAccess::overlays(selector).first()));
         // Display pixels 150..1110 are logical 100..740: 641 × 481 logical pixels, which are
         // 961.5 × 721.5 physical, rounded to even 962 × 722.
         QVERIFY(xdo::drag({150, 150}, {1110, 870}));
@@ -45,7 +46,7 @@ private slots:
         RegionSelector selector(&owner);
         QSignalSpy finished(&selector, &RegionSelector::finished);
         selector.start();
-        QVERIFY(QTest::qWaitForWindowExposed(selector._overlays.first()));
+        QVERIFY(QTest::qWaitForWindowExposed(RegionTestAccess::overlays(selector).first()));
         QVERIFY(xdo::drag({300, 300}, {310, 310})); // logical 200 -> 207: 8 × 8
         QVERIFY(finished.wait());
         QCOMPARE(finished.first().first().value<Rect>(), Rect(QRect(300, 300, 12, 12)));
@@ -62,11 +63,11 @@ private slots:
         // Logical 740 lies one pixel right of the last column 739; 100 logical to the right is
         // 150 physical.
         QVERIFY(xdo::drag({1110, 600}, {1260, 600}));
-        QTRY_VERIFY(!frame._drag_edges && changed.count() >= 2);
-        QCOMPARE(frame._region, Rect(QRect(150, 150, 1110, 720)));
+        QTRY_VERIFY(!RegionTestAccess::dragging(frame) && changed.count() >= 2);
+        QCOMPARE(RegionTestAccess::region(frame), Rect(QRect(150, 150, 1110, 720)));
         // And the bottom edge, upwards by 1 logical pixel: 1.5 physical rounds to 2.
         QVERIFY(xdo::drag({600, 870}, {600, 868}));
-        QTRY_COMPARE(frame._region, Rect(QRect(150, 150, 1110, 718)));
+        QTRY_COMPARE(RegionTestAccess::region(frame), Rect(QRect(150, 150, 1110, 718)));
     }
 };
 

@@ -1,5 +1,6 @@
 // Two screens made of RandR monitors on one X display (what Qt reports as two QScreens), and
 // screens added and removed while the window runs.
+#include "region/region_test_access.h"
 #include "app/recorder_window.h"
 #include "app/scratch_store.h"
 #include "ffmpeg/probes.h"
@@ -46,8 +47,8 @@ bool frames_follow(const RecorderWindow &w) {
         return false;
     for (qsizetype i = 0; i < w._frames.size(); ++i) {
         const RegionFrame *frame = w._frames.at(i);
-        if (!frame->isVisible() || frame->_region != w.region ||
-            frame->_screen != QGuiApplication::screens().at(i))
+        if (!frame->isVisible() || RegionTestAccess::region(*frame) != w.region ||
+            RegionTestAccess::screen(*frame) != QGuiApplication::screens().at(i))
             return false;
     }
     return true;
@@ -78,10 +79,10 @@ private slots:
         RegionSelector selector(&owner);
         QSignalSpy finished(&selector, &RegionSelector::finished);
         selector.start();
-        QCOMPARE(selector._overlays.size(), 2);
+        QCOMPARE(RegionTestAccess::overlays(selector).size(), 2);
         for (int i = 0; i < 2; ++i) {
-            QVERIFY(QTest::qWaitForWindowExposed(selector._overlays.at(i)));
-            QCOMPARE(selector._overlays.at(i)->geometry(),
+            QVERIFY(QTest::qWaitForWindowExposed(RegionTestAccess::overlays(selector).at(i)));
+            QCOMPARE(RegionTestAccess::overlays(selector).at(i)->geometry(),
                      QGuiApplication::screens().at(i)->geometry());
         }
         // On the second screen, in its own coordinates 40..440 × 100..400.
@@ -95,7 +96,7 @@ private slots:
         RegionSelector selector(&owner);
         QSignalSpy finished(&selector, &RegionSelector::finished);
         selector.start();
-        for (RegionOverlay *overlay : std::as_const(selector._overlays))
+        for (RegionOverlay *overlay : std::as_const(RegionTestAccess::overlays(selector)))
             QVERIFY(QTest::qWaitForWindowExposed(overlay));
         QVERIFY(xdo::drag({900, 100}, {1300, 300}));
         QVERIFY(finished.wait());
@@ -148,7 +149,8 @@ private slots:
         w._force_gdi = true;
         w.ffmpeg_path = QStringLiteral("/nonexistent/ffmpeg");
         w.dxgi_outputs = {DxgiOutput{7, 1, 1}};
-        const ProbeKey cached{QStringLiteral("enc"), w.ffmpeg_path, QStringLiteral("h264_nvenc")};
+        const ProbeKey cached =
+            probe_key(ProbeKind::Encoder, w.ffmpeg_path, QStringLiteral("h264_nvenc"));
         _probe_cache[cached] = true;
         const QList<RegionFrame *> old_frames = w._frames;
         QList<QPointer<RegionFrame>> watched(old_frames.begin(), old_frames.end());

@@ -1,5 +1,6 @@
 // Region handling of the main window on a real X display: picking with the overlay, cancelling,
 // resizing by the frame, locking during a recording, and a region recording end to end.
+#include "region/region_test_access.h"
 #include "app/recorder_window.h"
 #include "app/scratch_store.h"
 #include "region/region_frame.h"
@@ -42,16 +43,17 @@ bool start_pick(RecorderWindow &w) {
         if (frame->isVisible())
             return false;
     }
-    if (!QTest::qWaitFor([&w] { return w._selector && !w._selector->_overlays.isEmpty(); }))
+    if (!QTest::qWaitFor(
+            [&w] { return w._selector && !RegionTestAccess::overlays(*w._selector).isEmpty(); }))
         return false;
-    return QTest::qWaitForWindowExposed(w._selector->_overlays.first());
+    return QTest::qWaitForWindowExposed(RegionTestAccess::overlays(*w._selector).first());
 }
 
 bool frames_follow(const RecorderWindow &w) {
     if (w._frames.size() != QGuiApplication::screens().size())
         return false;
     for (const RegionFrame *frame : w._frames) {
-        if (!frame->isVisible() || frame->_region != w.region)
+        if (!frame->isVisible() || RegionTestAccess::region(*frame) != w.region)
             return false;
     }
     return true;
@@ -117,7 +119,7 @@ private slots:
         const QList<RegionFrame *> frames = w->_frames;
         QVERIFY(start_pick(*w));
         if (how == "escape") {
-            QTRY_VERIFY(w->_selector->_overlays.first()->isActiveWindow());
+            QTRY_VERIFY(RegionTestAccess::overlays(*w->_selector).first()->isActiveWindow());
             QVERIFY(xdo::key("Escape"));
         } else {
             QVERIFY(xdo::click({900, 700}, how == "right" ? 3 : 1));
@@ -180,7 +182,7 @@ private slots:
         w->_set_recording_ui(true);
         QVERIFY(frames_follow(*w));
         for (RegionFrame *frame : std::as_const(w->_frames)) {
-            QVERIFY(frame->_locked);
+            QVERIFY(RegionTestAccess::locked(*frame));
             QVERIFY(QTest::qWaitForWindowExposed(frame));
         }
         QVERIFY(xdo::drag({8, 300}, {60, 300}));
@@ -191,13 +193,13 @@ private slots:
         w->_rebuild_region_frames();
         QVERIFY(frames_follow(*w));
         for (RegionFrame *frame : std::as_const(w->_frames))
-            QVERIFY(frame->_locked);
+            QVERIFY(RegionTestAccess::locked(*frame));
 
         delete w->process;
         w->process = nullptr;
         w->_set_recording_ui(false);
         for (RegionFrame *frame : std::as_const(w->_frames)) {
-            QVERIFY(!frame->_locked);
+            QVERIFY(!RegionTestAccess::locked(*frame));
             QVERIFY(QTest::qWaitForWindowExposed(frame));
             QTRY_VERIFY(frame->mask() != QRegion(0, 0, 1, 1));
         }
@@ -226,7 +228,7 @@ private slots:
         QVERIFY(w->process);
         QTRY_VERIFY_WITH_TIMEOUT(w->process && w->process->state() == QProcess::Running, 15000);
         for (RegionFrame *frame : std::as_const(w->_frames))
-            QVERIFY(frame->_locked && frame->isVisible());
+            QVERIFY(RegionTestAccess::locked(*frame) && frame->isVisible());
         // FFmpeg opens the encoder when the first picture reaches it; from then on a stop
         // flushes at least that picture into the file.
         QTRY_VERIFY_WITH_TIMEOUT(w->_log_text().contains(QLatin1String("[libx264 @")), 60000);

@@ -1,5 +1,6 @@
 // The overlay, the selector and the frame as widgets, on three simulated screens of different
 // device-pixel ratios (Qt's offscreen platform), driven with synthetic mouse and key events.
+#include "region/region_test_access.h"
 #include "region/region_frame.h"
 #include "region/region_overlay.h"
 #include "region/region_selector.h"
@@ -82,7 +83,7 @@ private slots:
         QCOMPARE(cancelled.count(), 0);
         QCOMPARE(selected.count(), 1);
         QCOMPARE(selected.first().first().toRect(), expected);
-        QVERIFY(!overlay._origin && !overlay._current);
+        QVERIFY(!RegionTestAccess::origin(overlay) && !RegionTestAccess::current(overlay));
     }
 
     void overlay_cancels_data() {
@@ -125,7 +126,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&overlay));
         QSignalSpy cancelled(&overlay, &RegionOverlay::cancelled);
         QTest::mouseMove(&overlay, QPoint(300, 300));
-        QVERIFY(!overlay._current);
+        QVERIFY(!RegionTestAccess::current(overlay));
         QTest::keyClick(&overlay, Qt::Key_A);
         QTest::mouseRelease(&overlay, Qt::LeftButton, {}, QPoint(300, 300));
         QCOMPARE(cancelled.count(), 0);
@@ -139,8 +140,8 @@ private slots:
         RegionOverlay overlay(screen(2));
         overlay.show();
         QVERIFY(QTest::qWaitForWindowExposed(&overlay));
-        overlay._origin = QPoint(100, 100);
-        overlay._current = QPoint(499, 299);
+        RegionTestAccess::origin(overlay) = QPoint(100, 100);
+        RegionTestAccess::current(overlay) = QPoint(499, 299);
         const QImage image = overlay.grab().toImage();
         QCOMPARE(qAlpha(image.pixel(50, 50)), 110);                                // dimmed outside
         QCOMPARE(qAlpha(image.pixel(300, 200)), 0);                                // clear inside
@@ -153,25 +154,26 @@ private slots:
         RegionSelector selector(&owner);
         QSignalSpy finished(&selector, &RegionSelector::finished);
         selector.start();
-        QCOMPARE(selector._overlays.size(), 3);
+        QCOMPARE(RegionTestAccess::overlays(selector).size(), 3);
         QList<QPointer<RegionOverlay>> overlays;
         for (int i = 0; i < 3; ++i) {
-            QCOMPARE(selector._overlays.at(i)->_screen.data(), screen(i));
-            QVERIFY(selector._overlays.at(i)->isVisible());
-            overlays << selector._overlays.at(i);
+            QCOMPARE(RegionTestAccess::screen(*RegionTestAccess::overlays(selector).at(i)),
+                     screen(i));
+            QVERIFY(RegionTestAccess::overlays(selector).at(i)->isVisible());
+            overlays << RegionTestAccess::overlays(selector).at(i);
         }
-        QTRY_COMPARE(QApplication::focusWidget(), selector._overlays.first());
+        QTRY_COMPARE(QApplication::focusWidget(), RegionTestAccess::overlays(selector).first());
         drag(overlays.at(2), QPoint(10, 20), QPoint(650, 499));
         emit overlays.at(0)->cancelled(); // a second answer in the same run counts for nothing
         QCOMPARE(finished.count(), 1);
         const auto rect = finished.first().first().value<std::optional<QRect>>();
         QCOMPARE(rect, std::optional<QRect>(QRect(-1910, 20, 640, 480)));
-        QVERIFY(selector._overlays.isEmpty());
+        QVERIFY(RegionTestAccess::overlays(selector).isEmpty());
         QTRY_VERIFY(!overlays.at(0) && !overlays.at(1) && !overlays.at(2));
 
         // A new run starts afresh and may be cancelled.
         selector.start();
-        QTest::keyClick(selector._overlays.first(), Qt::Key_Escape);
+        QTest::keyClick(RegionTestAccess::overlays(selector).first(), Qt::Key_Escape);
         QCOMPARE(finished.count(), 2);
         QCOMPARE(finished.last().first().value<std::optional<QRect>>(), std::optional<QRect>());
     }
@@ -188,7 +190,7 @@ private slots:
         const QRegion expected = QRegion(QRect(QPoint(93, 42), QPoint(410, 259))) -
                                  QRegion(QRect(QPoint(105, 54), QPoint(398, 247)));
         QTRY_COMPARE(frame.mask(), expected);
-        QCOMPARE(frame._hit_edges(QPoint(95, 150)),
+        QCOMPARE(RegionTestAccess::hit_edges(frame, QPoint(95, 150)),
                  std::optional<region::Edges>({true, false, false, false}));
 
         // Hovering without a button goes through the window, as the platform delivers it.
@@ -207,17 +209,18 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&frame));
         QSignalSpy changed(&frame, &RegionFrame::regionChanged);
         const QPoint right_edge(526, 200);
-        QVERIFY(frame._hit_edges(right_edge).has_value());
+        QVERIFY(RegionTestAccess::hit_edges(frame, right_edge).has_value());
         QTest::mousePress(&frame, Qt::LeftButton, {}, right_edge);
-        QVERIFY(frame._drag_edges.has_value());
+        QVERIFY(RegionTestAccess::dragging(frame));
         QTest::mouseMove(&frame, right_edge + QPoint(3, 50));
         QCOMPARE(changed.count(), 1);
         QCOMPARE(changed.last().first().toRect(), QRect(2304 + 150, 150, 644, 480)); // 4.5 -> 4
         QTest::mouseRelease(&frame, Qt::LeftButton, {}, right_edge + QPoint(-1000, 0));
         QCOMPARE(changed.count(), 2);
         QCOMPARE(changed.last().first().toRect(), QRect(2304 + 150, 150, 32, 480));
-        QVERIFY(!frame._drag_edges);
-        QCOMPARE(frame._region, std::optional<QRect>(QRect(2304 + 150, 150, 32, 480)));
+        QVERIFY(!RegionTestAccess::dragging(frame));
+        QCOMPARE(RegionTestAccess::region(frame),
+                 std::optional<QRect>(QRect(2304 + 150, 150, 32, 480)));
     }
 
     void frame_locked_ignores_the_mouse_and_stays_visible() {
@@ -226,16 +229,16 @@ private slots:
         frame.show();
         QVERIFY(QTest::qWaitForWindowExposed(&frame));
         QTest::mousePress(&frame, Qt::LeftButton, {}, QPoint(100, 300));
-        QVERIFY(frame._drag_edges.has_value());
+        QVERIFY(RegionTestAccess::dragging(frame));
         frame.set_locked(true);
-        QVERIFY(!frame._drag_edges); // locking ends a drag
+        QVERIFY(!RegionTestAccess::dragging(frame)); // locking ends a drag
         QVERIFY(frame.isVisible());
         QVERIFY(frame.windowFlags().testFlag(Qt::WindowTransparentForInput));
         QCOMPARE(frame.geometry(), screen(2)->geometry());
         QSignalSpy changed(&frame, &RegionFrame::regionChanged);
         QTest::mousePress(&frame, Qt::LeftButton, {}, QPoint(100, 300));
         QTest::mouseMove(&frame, QPoint(50, 300));
-        QVERIFY(!frame._drag_edges);
+        QVERIFY(!RegionTestAccess::dragging(frame));
         QCOMPARE(changed.count(), 0);
         frame.set_locked(false);
         QVERIFY(!frame.windowFlags().testFlag(Qt::WindowTransparentForInput));
@@ -269,7 +272,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&frame));
         QTRY_COMPARE(frame.mask(), QRegion(0, 0, 1, 1));
         QVERIFY(all_transparent(frame.grab().toImage()));
-        QVERIFY(!frame._hit_edges(QPoint(0, 0)));
+        QVERIFY(!RegionTestAccess::hit_edges(frame, QPoint(0, 0)));
         frame.set_region(std::nullopt);
         QCOMPARE(frame.mask(), QRegion(0, 0, 1, 1));
     }
