@@ -26,4 +26,10 @@ QString quality_from_legacy(const QString &stored) {
     return stored;
 }
 
+std::optional<AudioDevice> audio_device_in(const QVariant &item_data) {
+    if (item_data.metaType() != QMetaType::fromType<AudioDevice>())
+        return std::nullopt;
+    return item_data.value<AudioDevice>();
+}
+
 } // namespace orvimet

@@ -4,6 +4,7 @@
 #include <QRect>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <array>
 #include <optional>
@@ -132,3 +133,11 @@ struct CaptureTarget {
 } // namespace orvimet
 
 Q_DECLARE_METATYPE(orvimet::AudioDevice)
+
+namespace orvimet {
+
+// The device an audio choice's item carries. The placeholder entry, an empty list and anything
+// else carry none: only a real device may be recorded from or remembered.
+std::optional<AudioDevice> audio_device_in(const QVariant &item_data);
+
+} // namespace orvimet

@@ -92,9 +92,9 @@ void RecorderWindow::_save_settings() {
     store.setValue(QStringLiteral("audio2"), audio2_check->isChecked());
     // Only a real device is remembered: an empty list or its placeholder entry would otherwise
     // replace the device the user picked while it is merely unplugged.
-    if (audio_combo->currentData().metaType() == QMetaType::fromType<AudioDevice>())
+    if (audio_device_in(audio_combo->currentData()))
         store.setValue(QStringLiteral("audio_device"), audio_combo->currentText());
-    if (audio2_combo->currentData().metaType() == QMetaType::fromType<AudioDevice>())
+    if (audio_device_in(audio2_combo->currentData()))
         store.setValue(QStringLiteral("audio_device2"), audio2_combo->currentText());
     store.setValue(QStringLiteral("mode"),
                    radio_region->isChecked() ? QStringLiteral("region") : QStringLiteral("full"));

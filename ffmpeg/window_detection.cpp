@@ -22,14 +22,9 @@ void add_encoder(QComboBox *combo, const EncoderLabel &entry) {
     combo->addItem(orvimet::tr(entry.label), entry.name);
 }
 
-bool holds_device(const QComboBox *combo) {
-    return combo->currentIndex() >= 0 &&
-           combo->currentData().metaType() == QMetaType::fromType<AudioDevice>();
-}
-
 // The device a choice should keep: the one it shows, or the stored one when it shows none.
 QString wanted_device(const QComboBox *combo, QSettings &store, const QString &key) {
-    if (holds_device(combo))
+    if (audio_device_in(combo->currentData()))
         return combo->currentText();
     return stored_string(store.value(key)).value_or(QString());
 }

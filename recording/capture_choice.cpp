@@ -42,11 +42,17 @@ const DxgiOutput *only_matching_output(const Monitor &host, const QList<DxgiOutp
 
 } // namespace
 
-CaptureTarget choose_capture(const std::optional<QRect> &region, std::optional<int> monitor_idx,
-                             const QList<Monitor> &monitors, const QList<DxgiOutput> &dxgi) {
+CaptureTarget gdi_capture(const std::optional<QRect> &region, const std::optional<IntPair> &size) {
     CaptureTarget gdi;
     gdi.backend = CAPTURE_GDI;
     gdi.region = region;
+    gdi.size = size;
+    return gdi;
+}
+
+CaptureTarget choose_capture(const std::optional<QRect> &region, std::optional<int> monitor_idx,
+                             const QList<Monitor> &monitors, const QList<DxgiOutput> &dxgi) {
+    const CaptureTarget gdi = gdi_capture(region);
 
     if (dxgi.isEmpty() || monitors.isEmpty())
         return gdi;

@@ -6,6 +6,14 @@
 
 namespace orvimet::region {
 
+int even_down(int length) {
+    return length - length % 2;
+}
+
+QRect evened(const QRect &rect) {
+    return {rect.topLeft(), QSize(even_down(rect.width()), even_down(rect.height()))};
+}
+
 int round_half_even(double value) {
     const double below = std::floor(value);
     const double fraction = value - below;
@@ -26,12 +34,9 @@ QPoint physical_origin(const std::optional<WindowRect> &native, const QRect &scr
 QRect to_physical(const QRect &logical, const QPoint &origin, double dpr) {
     const int x = origin.x() + round_half_even(logical.x() * dpr);
     const int y = origin.y() + round_half_even(logical.y() * dpr);
-    int w = round_half_even(logical.width() * dpr);
-    int h = round_half_even(logical.height() * dpr);
-    // Dropping the last column or row keeps the encoder's chroma subsampling happy.
-    w -= w % 2;
-    h -= h % 2;
-    return {x, y, w, h};
+    // The last physical column or row goes when the size comes out odd.
+    return evened(
+        {x, y, round_half_even(logical.width() * dpr), round_half_even(logical.height() * dpr)});
 }
 
 QRectF to_logical(const QRect &physical, const QPoint &origin, double dpr) {
@@ -118,18 +123,16 @@ QRect dragged_region(const QRect &start_region, const Edges &edges, const QPoint
     if (edges.bottom)
         y2 = std::max(y2 + dy, y1 + MIN_SIZE);
     // The moving edge gives back the odd pixel, so the fixed edge stays where the user left it.
-    if ((x2 - x1) % 2 != 0) {
-        if (edges.left)
-            ++x1;
-        else
-            --x2;
-    }
-    if ((y2 - y1) % 2 != 0) {
-        if (edges.top)
-            ++y1;
-        else
-            --y2;
-    }
+    const int odd_x = (x2 - x1) - even_down(x2 - x1);
+    const int odd_y = (y2 - y1) - even_down(y2 - y1);
+    if (edges.left)
+        x1 += odd_x;
+    else
+        x2 -= odd_x;
+    if (edges.top)
+        y1 += odd_y;
+    else
+        y2 -= odd_y;
     return {x1, y1, x2 - x1, y2 - y1};
 }
 

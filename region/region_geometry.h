@@ -37,6 +37,12 @@ struct Edges {
     friend bool operator==(const Edges &, const Edges &) = default;
 };
 
+// The encoder's chroma subsampling needs even picture sizes. Every size the program records is
+// made even here: a length cut to the even number at or below it...
+int even_down(int length);
+// ...and a rectangle whose width and height are cut so, its top-left corner kept.
+QRect evened(const QRect &rect);
+
 // Nearest integer, ties to the even neighbour (151.5 -> 152, 76.5 -> 76, -3.75 -> -4).
 int round_half_even(double value);
 

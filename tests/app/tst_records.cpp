@@ -56,6 +56,15 @@ private slots:
         QCOMPARE(v.value<AudioDevice>(), dev);
         QVERIFY(!QVariant().canConvert<AudioDevice>());
     }
+
+    void onlyARealDeviceIsADevice() {
+        const AudioDevice dev{QStringLiteral("Headset (Hands-Free)"), QStringLiteral("@alt")};
+        QCOMPARE(audio_device_in(QVariant::fromValue(dev)), std::optional<AudioDevice>(dev));
+        // The placeholder entry, an empty list's current data, and look-alikes carry none.
+        QVERIFY(!audio_device_in(QVariant()));
+        QVERIFY(!audio_device_in(QVariant(QStringLiteral("Headset (Hands-Free)"))));
+        QVERIFY(!audio_device_in(QVariant::fromValue(QStringList{dev.name, dev.alt_name})));
+    }
 };
 
 QTEST_GUILESS_MAIN(RecordsTest)

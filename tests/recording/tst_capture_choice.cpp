@@ -54,6 +54,7 @@ class TestCaptureChoice : public QObject {
 private slots:
     void choice_data();
     void choice();
+    void gdi_retry_keeps_the_fast_size();
 };
 
 void TestCaptureChoice::choice_data() {
@@ -140,6 +141,19 @@ void TestCaptureChoice::choice() {
     QFETCH(CaptureTarget, expected);
 
     QCOMPARE(choose_capture(region, index, monitors, dxgi), expected);
+}
+
+void TestCaptureChoice::gdi_retry_keeps_the_fast_size() {
+    // The retry of a fast capture grabs the same place by GDI and sizes its bitrate alike.
+    const CaptureTarget chosen = choose_capture(OptRect(QRect(1920 + 80, 100, 1280, 720)), OptInt(),
+                                                {FULL_HD, QHD_RIGHT}, {{1, 2560, 1440}});
+    QCOMPARE(chosen.backend, CAPTURE_DDA);
+    const CaptureTarget retry = gdi_capture(chosen.region, chosen.size);
+    QCOMPARE(retry, (CaptureTarget{CAPTURE_GDI, QRect(2000, 100, 1280, 720), 0, std::nullopt,
+                                   IntPair{1280, 720}}));
+    QCOMPARE(retry.est_size(), chosen.est_size());
+    // Without a region it is the whole desktop.
+    QCOMPARE(gdi_capture(std::nullopt), gdi(std::nullopt));
 }
 
 QTEST_GUILESS_MAIN(TestCaptureChoice)

@@ -26,6 +26,23 @@ class TestRegionGeometry : public QObject {
     Q_OBJECT
 
 private slots:
+    void even_sizes_data() {
+        QTest::addColumn<QRect>("rect");
+        QTest::addColumn<QRect>("expected");
+        QTest::newRow("even stays") << QRect(0, 0, 1920, 1080) << QRect(0, 0, 1920, 1080);
+        QTest::newRow("odd width and height lose their last pixel")
+            << QRect(-1910, 20, 641, 481) << QRect(-1910, 20, 640, 480);
+        QTest::newRow("corner kept above and left of the primary")
+            << QRect(-1280, -1023, 1279, 1023) << QRect(-1280, -1023, 1278, 1022);
+        QTest::newRow("one pixel is none") << QRect(5, 5, 1, 1) << QRect(5, 5, 0, 0);
+    }
+    void even_sizes() {
+        QFETCH(QRect, rect);
+        QFETCH(QRect, expected);
+        QCOMPARE(region::evened(rect), expected);
+        QCOMPARE(region::even_down(rect.width()), expected.width());
+    }
+
     void round_half_even_data() {
         QTest::addColumn<double>("value");
         QTest::addColumn<int>("expected");
