@@ -1,5 +1,7 @@
 // Real short recordings through the FFmpeg stand-in on the X display xvfb-run provides:
 // the Windows command lines the recorder builds must give a playable MP4 here.
+#include "recording/command_line.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -7,6 +9,10 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+using namespace orvimet;
+
+Q_DECLARE_METATYPE(orvimet::CaptureTarget)
 
 class TestStandinRecording : public QObject {
     Q_OBJECT
@@ -23,32 +29,26 @@ private slots:
 
 namespace {
 
-QStringList head() {
-    return {"-hide_banner", "-y", "-loglevel", "info", "-nostats"};
+const AudioDevice MICROPHONE{QStringLiteral("Microphone (USB Audio)"),
+                             QStringLiteral("@device_cm_{33D9A762-90C8-11D0-BD43-00A0C911CE86}"
+                                            "\\wave_{9E1B7C38-0C1B-4E3A-8C9A-5B0D3E1F2A47}")};
+const AudioDevice STEREO_MIX{QStringLiteral("Stereo Mix (HD Audio(R))")};
+
+CaptureTarget gdi(const std::optional<QRect> &region = std::nullopt) {
+    CaptureTarget target{CAPTURE_GDI, region};
+    if (!region)
+        target.size = IntPair{1920, 1080}; // the whole desktop of the test display
+    return target;
 }
 
-QStringList gdi_input(const QStringList &geometry) {
-    return QStringList{"-thread_queue_size", "1024", "-f",          "gdigrab",
-                       "-framerate",         "30",   "-draw_mouse", "1"} +
-           geometry + QStringList{"-i", "desktop"};
+CaptureTarget dda(const std::optional<QRect> &area = std::nullopt) {
+    CaptureTarget target{CAPTURE_DDA};
+    if (area) {
+        target.offset = IntPair{area->x(), area->y()};
+        target.size = IntPair{area->width(), area->height()};
+    }
+    return target;
 }
-
-QStringList dshow_input(const QString &name) {
-    return {"-thread_queue_size",
-            "1024",
-            "-rtbufsize",
-            "256M",
-            "-audio_buffer_size",
-            "50",
-            "-use_wallclock_as_timestamps",
-            "1",
-            "-f",
-            "dshow",
-            "-i",
-            "audio=" + name};
-}
-
-const QString CHAIN = QStringLiteral("crop=trunc(iw/2)*2:trunc(ih/2)*2,format=yuv420p[v]");
 
 QJsonArray probe_streams(const QString &file) {
     QProcess probe;
@@ -63,97 +63,41 @@ QJsonArray probe_streams(const QString &file) {
 } // namespace
 
 void TestStandinRecording::records_mp4_data() {
-    QTest::addColumn<QStringList>("middle"); // everything between the global options and the output
+    // What the recorder hands build_ffmpeg_args; its command line is what FFmpeg gets.
+    QTest::addColumn<CaptureTarget>("target");
+    QTest::addColumn<bool>("cursor");
+    QTest::addColumn<QString>("encoder");
+    QTest::addColumn<QString>("quality");
+    QTest::addColumn<QList<AudioDevice>>("devices");
     QTest::addColumn<QString>("dxgi");
+    // What the file must hold.
     QTest::addColumn<QSize>("size");
     QTest::addColumn<int>("audio_streams");
 
-    // The recorder's GDI command line for the whole desktop, 30 fps, libx264, no sound.
     QTest::newRow("gdigrab whole desktop")
-        << gdi_input({}) +
-               QStringList{"-filter_complex", "[0:v]" + CHAIN, "-map", "[v]", "-c:v", "libx264",
-                           "-preset",         "veryfast",      "-crf", "23",  "-r",   "30"}
-        << QString() << QSize(1920, 1080) << 0;
-
+        << gdi() << true << "libx264"
+        << "medium" << QList<AudioDevice>{} << QString() << QSize(1920, 1080) << 0;
     // An odd-sized region left of the primary monitor, one device, a hardware encoder.
     QTest::newRow("gdigrab region with one device")
-        << gdi_input({"-offset_x", "-1800", "-offset_y", "200", "-video_size", "641x481"}) +
-               dshow_input("Microphone (USB Audio)") +
-               QStringList{"-filter_complex",
-                           "[0:v]" + CHAIN,
-                           "-map",
-                           "[v]",
-                           "-map",
-                           "1:a",
-                           "-c:v",
-                           "h264_nvenc",
-                           "-b:v",
-                           "2000k",
-                           "-maxrate",
-                           "3000k",
-                           "-bufsize",
-                           "4000k",
-                           "-r",
-                           "30",
-                           "-c:a",
-                           "aac",
-                           "-b:a",
-                           "160k"}
-        << QString() << QSize(640, 480) << 1;
-
+        << gdi(QRect(-1800, 200, 641, 481)) << true << "h264_nvenc"
+        << "medium" << QList<AudioDevice>{MICROPHONE} << QString() << QSize(640, 480) << 1;
     // Fast capture of a region with two devices mixed.
     QTest::newRow("ddagrab region with two devices")
-        << QStringList{"-f", "lavfi", "-i",
-                       "ddagrab=output_idx=0:framerate=30:draw_mouse=1:offset_x=80:offset_y=100:"
-                       "video_size=1280x720"} +
-               dshow_input("Microphone (USB Audio)") + dshow_input("Stereo Mix (HD Audio(R))") +
-               QStringList{"-filter_complex",
-                           "[0:v]hwdownload,format=bgra," + CHAIN +
-                               ";[1:a][2:a]amix=inputs=2:duration=longest:dropout_transition=0:"
-                               "normalize=0[a]",
-                           "-map",
-                           "[v]",
-                           "-map",
-                           "[a]",
-                           "-c:v",
-                           "h264_qsv",
-                           "-b:v",
-                           "6635k",
-                           "-maxrate",
-                           "9952k",
-                           "-bufsize",
-                           "13270k",
-                           "-r",
-                           "30",
-                           "-c:a",
-                           "aac",
-                           "-b:a",
-                           "160k"}
-        << QStringLiteral("1920x1080") << QSize(1280, 720) << 1;
-
+        << dda(QRect(80, 100, 1280, 720)) << true << "h264_qsv"
+        << "high" << QList<AudioDevice>{MICROPHONE, STEREO_MIX} << QStringLiteral("1920x1080")
+        << QSize(1280, 720) << 1;
     // Fast capture of the whole output: the x11grab input takes the whole screen.
     QTest::newRow("ddagrab whole output")
-        << QStringList{"-f",
-                       "lavfi",
-                       "-i",
-                       "ddagrab=output_idx=0:framerate=30:draw_mouse=0",
-                       "-filter_complex",
-                       "[0:v]hwdownload,format=bgra," + CHAIN,
-                       "-map",
-                       "[v]",
-                       "-c:v",
-                       "libx264",
-                       "-preset",
-                       "veryfast",
-                       "-crf",
-                       "23",
-                       "-r",
-                       "30"}
-        << QStringLiteral("1920x1080") << QSize(1920, 1080) << 0;
+        << dda() << false << "libx264"
+        << "low" << QList<AudioDevice>{} << QStringLiteral("1920x1080") << QSize(1920, 1080) << 0;
 }
 
 void TestStandinRecording::records_mp4() {
-    QFETCH(QStringList, middle);
+    QFETCH(CaptureTarget, target);
+    QFETCH(bool, cursor);
+    QFETCH(QString, encoder);
+    QFETCH(QString, quality);
+    QFETCH(QList<AudioDevice>, devices);
     QFETCH(QString, dxgi);
     QFETCH(QSize, size);
     QFETCH(int, audio_streams);
@@ -170,7 +114,8 @@ void TestStandinRecording::records_mp4() {
     ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
     QByteArray log;
     connect(&ffmpeg, &QProcess::readyRead, this, [&] { log += ffmpeg.readAll(); });
-    ffmpeg.start(ORVIMET_FFMPEG_STANDIN, head() + middle + QStringList{output});
+    ffmpeg.start(ORVIMET_FFMPEG_STANDIN,
+                 build_ffmpeg_args(30, target, cursor, encoder, quality, devices, output));
     QVERIFY2(ffmpeg.waitForStarted(10000), qPrintable(ffmpeg.errorString()));
 
     QTRY_VERIFY2_WITH_TIMEOUT(log.contains("Press [q] to stop"), log.constData(), 30000);
