@@ -1,11 +1,55 @@
 #include "app/startup.h"
 #include "app/texts.h"
 
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace orvimet;
+
+namespace {
+
+// Every text written out in the program's sources as tr(QStringLiteral("...")),
+// tr(QString::fromUtf8("...")) or t("..."), adjacent literals joined as the compiler joins them.
+QSet<QString> texts_shown_in_sources() {
+    static const QRegularExpression call(
+        QStringLiteral(R"re((?:\btr\(\s*(?:QStringLiteral|QString::fromUtf8)\(|\bt\()\s*)re"
+                       R"re(((?:"(?:[^"\\]|\\.)*"\s*)+)\))re"));
+    static const QRegularExpression literal(QStringLiteral(R"re("((?:[^"\\]|\\.)*)")re"));
+    const QDir root(QStringLiteral(ORVIMET_TEST_SOURCE_DIR "/.."));
+    QSet<QString> texts;
+    const QStringList folders{QStringLiteral("app"), QStringLiteral("recording"),
+                              QStringLiteral("ffmpeg"), QStringLiteral("platform"),
+                              QStringLiteral("region")};
+    for (const QString &folder : folders) {
+        QDirIterator files(root.filePath(folder), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                           QDir::Files);
+        while (files.hasNext()) {
+            QFile file(files.next());
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            const QString source = QString::fromUtf8(file.readAll());
+            auto calls = call.globalMatch(source);
+            while (calls.hasNext()) {
+                QString text;
+                auto parts = literal.globalMatch(calls.next().captured(1));
+                while (parts.hasNext())
+                    text += parts.next().captured(1);
+                text.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+                text.replace(QStringLiteral("\\\""), QStringLiteral("\""));
+                texts << text;
+            }
+        }
+    }
+    return texts;
+}
+
+} // namespace
 
 class TextsTest : public QObject {
     Q_OBJECT
@@ -90,7 +134,6 @@ private slots:
     }
 
     void tableIsComplete() {
-        QCOMPARE(TR_EN().size(), 65);
         for (auto it = TR_EN().cbegin(); it != TR_EN().cend(); ++it) {
             QVERIFY2(!it.value().isEmpty(), qPrintable(it.key()));
             // Every placeholder of the Slovak text must survive in the English one.
@@ -98,6 +141,28 @@ private slots:
             auto matches = placeholder.globalMatch(it.key());
             while (matches.hasNext())
                 QVERIFY2(it.value().contains(matches.next().captured()), qPrintable(it.key()));
+        }
+    }
+
+    // The English table matches the program: every text the sources show through tr() has an
+    // English entry, and every entry is such a text or a label of the option tables.
+    void tableMatchesTheTextsShown() {
+#ifdef Q_OS_WIN
+        QSKIP("The sources are read by the Linux run; they are the same for both builds.");
+#endif
+        const QSet<QString> shown = texts_shown_in_sources();
+        QVERIFY2(shown.size() > 50, "the sources were not found or not read");
+        for (const QString &text : shown)
+            QVERIFY2(TR_EN().contains(text), qPrintable(QStringLiteral("no English: ") + text));
+
+        QSet<QString> labels;
+        for (const QualityLevel &level : QUALITY)
+            labels << QString::fromUtf8(level.label);
+        for (const EncoderLabel &entry : ENCODER_LABELS)
+            labels << entry.label;
+        for (auto it = TR_EN().cbegin(); it != TR_EN().cend(); ++it) {
+            QVERIFY2(shown.contains(it.key()) || labels.contains(it.key()),
+                     qPrintable(QStringLiteral("never shown: ") + it.key()));
         }
     }
 
