@@ -1,3 +1,4 @@
+#include "app/records.h"
 #include "app/startup.h"
 #include "app/texts.h"
 
