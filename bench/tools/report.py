@@ -192,7 +192,7 @@ def main():
     g = "1b Instructions"
     for kind, label in (("bare", "Bare Qt window"), ("text", "Qt window with one label (the fair floor)"),
                         ("ours_noffmpeg", "Orvimet, no FFmpeg"), ("ours_static", "Orvimet, static FFmpeg"),
-                        ("ours", "Orvimet, Debian's FFmpeg"), ("ssr", "SimpleScreenRecorder")):
+                        ("ours", "Orvimet, Debian's FFmpeg")):
         row(g, f"{label} (millions, start → window mapped, callgrind)", f"instr_{kind}_m", "M1", part="instr")
     row(g, "One static FFmpeg run through the wrapper: `-encoders` (millions)", "instr_static_encoders_m", "M1",
         part="instr")
@@ -200,7 +200,6 @@ def main():
         "instr_static_test_m", "M1", part="instr")
     ratio(g, "Orvimet, no FFmpeg ÷ window with one label", "instr_ours_noffmpeg_m", "instr_text_m", part="instr")
     ratio(g, "Orvimet, static FFmpeg ÷ window with one label", "instr_ours_static_m", "instr_text_m", part="instr")
-    ratio(g, "Orvimet, static FFmpeg ÷ SimpleScreenRecorder", "instr_ours_static_m", "instr_ssr_m", part="instr")
     g = "2 Idle memory"
     row(g, f"Orvimet resident (MB, {a.idle_seconds:g} s after the window maps)", "idle_rss_ours_kb", "MB")
     row(g, "Orvimet proportional (PSS, MB)", "idle_pss_ours_kb", "MB")
