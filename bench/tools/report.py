@@ -126,6 +126,7 @@ def main():
 
     def missing(group, label, part, keys):
         if not asked(part):
+            used_keys.update(keys)  # a reason for a figure nobody asked for is no failure
             rows.append((group, label, "not run", "", "", 0, "", ""))
             return
         reasons = [r for k in keys for r in failures.get(k, [])]
