@@ -84,6 +84,7 @@ Var CreatedDir     ; 1 when this setup created the install folder
 !insertmacro MUI_PAGE_COMPONENTS
 !insertmacro MUI_PAGE_INSTFILES
 !define MUI_FINISHPAGE_TEXT "$(FinishText)"
+!define MUI_FINISHPAGE_TEXT_LARGE
 !define MUI_FINISHPAGE_RUN "$INSTDIR\${APP_EXE}"
 !define MUI_FINISHPAGE_NOREBOOTSUPPORT
 !insertmacro MUI_PAGE_FINISH
@@ -221,6 +222,7 @@ FunctionEnd
 ; $0 = 1 when the folder can be created and written to; a folder made only for the test is
 ; removed again, so a refused folder leaves nothing behind.
 Function CheckFolderWritable
+    SetDetailsPrint none
     StrCpy $CreatedDir 0
     ${IfNot} ${FileExists} "$INSTDIR\*.*"
         StrCpy $CreatedDir 1
@@ -241,6 +243,7 @@ Function CheckFolderWritable
     ${If} $CreatedDir = 1
         RMDir "$INSTDIR"
     ${EndIf}
+    SetDetailsPrint lastused
 FunctionEnd
 
 Function DirectoryLeave

@@ -1,10 +1,10 @@
 ; English texts of the setup program and the uninstaller (the pages themselves come with NSIS).
 
-LangString SecProgramName ${LANG_ENGLISH} "Orvimet Screen Recorder (program and Start menu shortcut)"
+LangString SecProgramName ${LANG_ENGLISH} "Program and Start menu shortcut"
 LangString SecDesktopName ${LANG_ENGLISH} "Desktop shortcut"
 LangString SecAutostartName ${LANG_ENGLISH} "Start with Windows in the tray"
 
-LangString FinishText ${LANG_ENGLISH} "Orvimet Screen Recorder has been installed.$\r$\n$\r$\nThe program needs FFmpeg, which is not included. It looks for ffmpeg.exe in this order: the path entered in the program's FFmpeg field; next to the program (in $INSTDIR); in the ffmpeg and ffmpeg\bin folders there; on the PATH.$\r$\n$\r$\nFFmpeg can be installed with: winget install Brenk.FFmpeg"
+LangString FinishText ${LANG_ENGLISH} "Orvimet Screen Recorder needs FFmpeg, which is not included. It uses the ffmpeg.exe entered in its FFmpeg field; otherwise it looks next to the program, in the ffmpeg and ffmpeg\bin folders there, and on the PATH.$\r$\n$\r$\nTo install FFmpeg: winget install Brenk.FFmpeg"
 
 LangString ClosingProgram ${LANG_ENGLISH} "Closing Orvimet Screen Recorder…"
 LangString RunningClose ${LANG_ENGLISH} "Orvimet Screen Recorder is running, so its files cannot be replaced.$\r$\n$\r$\nClick OK to close it now, as if you closed its window (if it is recording, it asks you first), or Cancel to quit setup."

@@ -1,10 +1,10 @@
 ; Slovenské texty inštalácie a odinštalovania (samotné stránky prichádzajú s NSIS).
 
-LangString SecProgramName ${LANG_SLOVAK} "Orvimet Screen Recorder (program a odkaz v ponuke Štart)"
+LangString SecProgramName ${LANG_SLOVAK} "Program a odkaz v ponuke Štart"
 LangString SecDesktopName ${LANG_SLOVAK} "Odkaz na pracovnej ploche"
 LangString SecAutostartName ${LANG_SLOVAK} "Spúšťať so systémom Windows v lište"
 
-LangString FinishText ${LANG_SLOVAK} "Orvimet Screen Recorder je nainštalovaný.$\r$\n$\r$\nProgram potrebuje FFmpeg, ktorý nie je jeho súčasťou. ffmpeg.exe hľadá v tomto poradí: cesta zadaná v poli FFmpeg v programe; vedľa programu (v $INSTDIR); v priečinkoch ffmpeg a ffmpeg\bin tamže; v PATH.$\r$\n$\r$\nFFmpeg sa dá nainštalovať príkazom: winget install Brenk.FFmpeg"
+LangString FinishText ${LANG_SLOVAK} "Orvimet Screen Recorder potrebuje FFmpeg, ktorý nie je jeho súčasťou. Použije ffmpeg.exe zadaný v poli FFmpeg; inak ho hľadá vedľa programu, v priečinkoch ffmpeg a ffmpeg\bin tamže a v PATH.$\r$\n$\r$\nInštalácia FFmpeg: winget install Brenk.FFmpeg"
 
 LangString ClosingProgram ${LANG_SLOVAK} "Zatvára sa Orvimet Screen Recorder…"
 LangString RunningClose ${LANG_SLOVAK} "Orvimet Screen Recorder je spustený, jeho súbory preto nemožno nahradiť.$\r$\n$\r$\nKliknite na OK a zatvorí sa, ako keby ste zavreli jeho okno (ak nahráva, najprv sa vás opýta), alebo na Zrušiť a inštalácia sa ukončí."
