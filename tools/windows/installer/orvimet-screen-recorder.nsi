@@ -323,7 +323,8 @@ Section "-tasks not chosen"
     ${EndIf}
 SectionEnd
 
-; "1" or "0" for a switch like /DESKTOP=1; $1 keeps the default when the switch is absent.
+; A task switch like /DESKTOP=1 (or =0) selects (or unselects) its section; absent, the
+; section keeps its default.
 !macro READ_TASK_SWITCH NAME SECTION
     ClearErrors
     ${GetOptions} $R0 "/${NAME}=" $R1
