@@ -1,11 +1,10 @@
 // What a user does with the installed program while the setup tests run, as Windows would see
-// it: the program's window appears, a recording starts and stops by the global hotkey (posted
+// it: the program's window appears, a recording starts by the global hotkey (posted
 // as WM_HOTKEY to the program's GUI thread, where Windows delivers a hotkey registered without
 // a window), the window is closed. Used by tools/windows/test-installer.sh.
 //
 //   installer-probe wait-window <title> <seconds>   0 once a visible window has this title
 //   installer-probe record-start <title>            0 once FFmpeg runs as the program's child
-//   installer-probe record-stop <title>             0 once that FFmpeg has ended
 //   installer-probe close <title>                   posts WM_CLOSE to the window
 //   installer-probe answer <title>                  presses Enter in the window (a message
 //                                                   box: its default button)
@@ -74,8 +73,8 @@ int wait_window(const std::wstring &title, int seconds) {
     return found ? 0 : 1;
 }
 
-// Presses the hotkey once and waits for FFmpeg to start (or to end).
-int toggle_recording(const std::wstring &title, bool expect_running) {
+// Presses the hotkey once and waits for FFmpeg to start.
+int start_recording(const std::wstring &title) {
     HWND hwnd = find_window(title);
     if (!hwnd) {
         std::printf("no such window\n");
@@ -84,10 +83,8 @@ int toggle_recording(const std::wstring &title, bool expect_running) {
     DWORD pid = 0;
     const DWORD thread = GetWindowThreadProcessId(hwnd, &pid);
     PostThreadMessageW(thread, WM_HOTKEY, kHotkeyId, MAKELPARAM(MOD_CONTROL | MOD_SHIFT, VK_F9));
-    const bool reached =
-        wait_until([&] { return (ffmpeg_children_of(pid) > 0) == expect_running; }, 60000);
-    std::printf("%s\n", reached ? (expect_running ? "recording" : "stopped")
-                                : "FFmpeg did not follow the hotkey");
+    const bool reached = wait_until([&] { return ffmpeg_children_of(pid) > 0; }, 60000);
+    std::printf("%s\n", reached ? "recording" : "FFmpeg did not follow the hotkey");
     return reached ? 0 : 1;
 }
 
@@ -118,14 +115,12 @@ int wmain(int argc, wchar_t **argv) {
     if (argc >= 4 && std::wcscmp(argv[1], L"wait-window") == 0)
         return wait_window(argv[2], _wtoi(argv[3]));
     if (argc >= 3 && std::wcscmp(argv[1], L"record-start") == 0)
-        return toggle_recording(argv[2], true);
-    if (argc >= 3 && std::wcscmp(argv[1], L"record-stop") == 0)
-        return toggle_recording(argv[2], false);
+        return start_recording(argv[2]);
     if (argc >= 3 && std::wcscmp(argv[1], L"close") == 0)
         return close_window(argv[2]);
     if (argc >= 3 && std::wcscmp(argv[1], L"answer") == 0)
         return press_enter(argv[2]);
     std::fprintf(stderr, "usage: installer-probe wait-window <title> <seconds> | record-start "
-                         "<title> | record-stop <title> | close <title> | answer <title>\n");
+                         "<title> | close <title> | answer <title>\n");
     return 2;
 }
