@@ -64,6 +64,24 @@ private slots:
         const int alpha = image.pixelColor(4, 32).alpha();
         QVERIFY2(alpha > 0 && alpha < 255, qPrintable(QString::number(alpha)));
     }
+
+    void windowsIconSizesShareTheDrawing() {
+        // The Windows icon file is made from icon_image; at 64 pixels it is the window's icon.
+        const QImage window_icon =
+            make_icon(false).pixmap(64, 64).toImage().convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(icon_image(false, 64).convertToFormat(QImage::Format_ARGB32), window_icon);
+
+        for (const int size : {16, 24, 32, 48, 256}) {
+            const QImage image = icon_image(false, size).convertToFormat(QImage::Format_ARGB32);
+            QCOMPARE(image.size(), QSize(size, size));
+            const int middle = size / 2;
+            QCOMPARE(image.pixelColor(middle, middle).rgba(), QColor(Qt::white).rgba());
+            QCOMPARE(image.pixelColor(0, 0).alpha(), 0);
+            // Between the rim and the dot: the slate disc, scaled with the rest.
+            QCOMPARE(image.pixelColor(size * 10 / 64, middle).rgba(),
+                     QColor(QStringLiteral("#455A64")).rgba());
+        }
+    }
 };
 
 QTEST_MAIN(TestIcons)

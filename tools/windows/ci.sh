@@ -23,5 +23,15 @@ if ! "$here/build.sh"; then
     exit 1
 fi
 echo "windows timing: cache $((build_started - started)) s, build $(($(date +%s) - build_started)) s"
+build_dir=${ORVIMET_WIN_BUILD_DIR:-$ORVIMET_REPO_ROOT/build-win}
+# What users download (dist/: ZIP and setup), tested under Wine with its own closing line; the
+# end-to-end check then runs the program from the ZIP as unpacked there.
+"$here/package.sh" "$build_dir" && "$here/test-installer.sh" "$build_dir"
+installer_status=$?
+zip_dir=
+[ $installer_status -eq 0 ] &&
+    zip_dir=$(find "$build_dir/zip-test" -mindepth 1 -maxdepth 1 -type d 2>/dev/null | head -n1)
 # Its closing line is the closing line of the Windows part.
-exec "$here/run-tests.sh" "${ORVIMET_WIN_BUILD_DIR:-$ORVIMET_REPO_ROOT/build-win}"
+ORVIMET_WIN_APP_DIR=$zip_dir "$here/run-tests.sh" "$build_dir"
+tests_status=$?
+[ $installer_status -eq 0 ] && [ $tests_status -eq 0 ]

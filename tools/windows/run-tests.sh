@@ -13,7 +13,8 @@
 # Environment: ORVIMET_WIN_TEST_TIMEOUT (seconds per test executable, 300),
 # ORVIMET_WIN_RECORD_SECONDS (4), ORVIMET_WIN_ONLY (run only tests whose
 # name matches this extended regular expression; "e2e" names the end-to-end
-# part).
+# part), ORVIMET_WIN_APP_DIR (the program's folder for the end-to-end part,
+# default <build-dir>/deploy; CI passes the unpacked ZIP).
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/common.sh"
@@ -137,7 +138,7 @@ dump_settings() {
 setting() { dump_settings | awk -F'\t' -v k="$1" '$1 == k { print $3 }'; }
 
 e2e() {
-    local deploy=$build_dir/deploy driver
+    local deploy=${ORVIMET_WIN_APP_DIR:-$build_dir/deploy} driver
     driver=$(find "$build_dir" -path "$build_dir/deploy" -prune -o -name win-driver.exe -type f -print | head -n1)
     local exe=$deploy/orvimet-screen-recorder.exe
     if [ ! -f "$exe" ] || [ -z "$driver" ] || [ ! -f "$driver" ]; then

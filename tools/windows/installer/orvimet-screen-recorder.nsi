@@ -1,0 +1,480 @@
+; Setup program of Orvimet Screen Recorder for Windows 10 and 11 (64-bit).
+;
+; Built by tools/windows/package.sh with Debian's makensis, which passes:
+;   VERSION        1.0.4
+;   VERSION_QUAD   1.0.4.0
+;   APP_ICON       the program's icon file (painted at build time)
+;   OUT_FILE       the setup program to write
+;   FILES_NSH      generated: installs the deployed folder, file by file
+;   UNFILES_NSH    generated: removes exactly those files and their folders
+;   INSTALLED_KB   size of the installed files in KiB (Apps & features)
+;
+; Installs for the current user only, without administrator rights. Silent use:
+;   setup.exe /S [/LANG=sk|en] [/DESKTOP=0|1] [/AUTOSTART=0|1] [/D=folder]
+; (/D must come last and may contain spaces, unquoted, as NSIS wants it.)
+; Exit codes: 0 installed; 1 cancelled; 2 aborted; 3 the folder cannot be written to;
+; 4 the program is running and did not close; 5 a switch has an unknown value.
+
+Unicode true
+Target amd64-unicode
+RequestExecutionLevel user
+ManifestDPIAware true
+SetCompressor /SOLID lzma
+AllowSkipFiles off
+
+!define APP_NAME "Orvimet Screen Recorder"
+!define APP_EXE "orvimet-screen-recorder.exe"
+!define PUBLISHER "Orvimet"
+; The program's own settings store (organisation "Orvimet", application "ScreenRecorder").
+!define SETTINGS_KEY "Software\Orvimet\ScreenRecorder"
+!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\OrvimetScreenRecorder"
+!define RUN_KEY "Software\Microsoft\Windows\CurrentVersion\Run"
+!define RUN_VALUE "${APP_NAME}"
+!define SHORTCUT_NAME "${APP_NAME}.lnk"
+
+!define EXIT_NOT_WRITABLE 3
+!define EXIT_RUNNING 4
+!define EXIT_BAD_SWITCH 5
+
+!include "MUI2.nsh"
+!include "LogicLib.nsh"
+!include "FileFunc.nsh"
+!include "Sections.nsh"
+!include "WinMessages.nsh"
+
+Name "${APP_NAME}"
+OutFile "${OUT_FILE}"
+InstallDir "$LOCALAPPDATA\Programs\${APP_NAME}"
+; An upgrade goes where the earlier install went.
+InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
+BrandingText "${APP_NAME} ${VERSION}"
+ShowInstDetails show
+ShowUninstDetails show
+
+VIProductVersion "${VERSION_QUAD}"
+VIFileVersion "${VERSION_QUAD}"
+VIAddVersionKey /LANG=1033 "ProductName" "${APP_NAME}"
+VIAddVersionKey /LANG=1033 "ProductVersion" "${VERSION_QUAD}"
+VIAddVersionKey /LANG=1033 "CompanyName" "${PUBLISHER}"
+VIAddVersionKey /LANG=1033 "LegalCopyright" "© ${PUBLISHER}"
+VIAddVersionKey /LANG=1033 "FileDescription" "${APP_NAME} Setup"
+VIAddVersionKey /LANG=1033 "FileVersion" "${VERSION_QUAD}"
+VIAddVersionKey /LANG=1033 "OriginalFilename" "OrvimetScreenRecorder-${VERSION}-setup.exe"
+
+Var IsUpgrade      ; 1 when an earlier install is registered
+Var WritingStarted ; 1 once files are being written (a failure from then on cleans up)
+Var CreatedDir     ; 1 when this setup created the install folder
+
+;--------------------------------
+; Pages
+
+!define MUI_ICON "${APP_ICON}"
+!define MUI_UNICON "${APP_ICON}"
+!define MUI_ABORTWARNING
+!define MUI_COMPONENTSPAGE_NODESC
+
+!define MUI_LANGDLL_ALLLANGUAGES
+; Shown before a language is chosen, so in both.
+!define MUI_LANGDLL_WINDOWTITLE "Jazyk inštalácie / Setup language"
+!define MUI_LANGDLL_INFO "Vyberte jazyk. / Choose a language."
+
+!insertmacro MUI_PAGE_WELCOME
+!define MUI_PAGE_CUSTOMFUNCTION_LEAVE DirectoryLeave
+!insertmacro MUI_PAGE_DIRECTORY
+!insertmacro MUI_PAGE_COMPONENTS
+!insertmacro MUI_PAGE_INSTFILES
+!define MUI_FINISHPAGE_TEXT "$(FinishText)"
+!define MUI_FINISHPAGE_TEXT_LARGE
+!define MUI_FINISHPAGE_RUN "$INSTDIR\${APP_EXE}"
+!define MUI_FINISHPAGE_NOREBOOTSUPPORT
+!insertmacro MUI_PAGE_FINISH
+
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+
+; English first: the language of every Windows display language other than Slovak.
+!insertmacro MUI_LANGUAGE "English"
+!insertmacro MUI_LANGUAGE "Slovak"
+!insertmacro MUI_RESERVEFILE_LANGDLL
+
+!include /CHARSET=UTF8 "lang\en.nsh"
+!include /CHARSET=UTF8 "lang\sk.nsh"
+
+;--------------------------------
+; Shared by setup and uninstaller
+
+; A silent run has no window to say why it failed: the reason goes to standard error, in
+; UTF-8, for the script that started it ("setup.exe /S 2>setup.log" keeps it).
+!macro DEFINE_REPORT_SILENT_ERROR UN
+Function ${UN}ReportSilentError
+    Exch $1
+    Push $0
+    Push $2
+    Push $3
+    ${If} ${Silent}
+        System::Call 'kernel32::GetStdHandle(i -12) p .r0'
+        ${If} $0 P<> 0
+        ${AndIf} $0 P<> -1
+            StrCpy $1 "$1$\r$\n"
+            System::Call '*(&m8192) p .r2'
+            System::Call 'kernel32::WideCharToMultiByte(i 65001, i 0, w r1, i -1, p r2, i 8192, p 0, p 0) i .r3'
+            ${If} $3 > 1
+                IntOp $3 $3 - 1
+                System::Call 'kernel32::WriteFile(p r0, p r2, i r3, *i 0, p 0)'
+            ${EndIf}
+            System::Free $2
+        ${EndIf}
+    ${EndIf}
+    Pop $3
+    Pop $2
+    Pop $0
+    Pop $1
+FunctionEnd
+!macroend
+!insertmacro DEFINE_REPORT_SILENT_ERROR ""
+!insertmacro DEFINE_REPORT_SILENT_ERROR "un."
+
+; Sets $0 to 1 when the installed program is running: Windows refuses to open a running
+; executable for writing (sharing violation), and that is exactly what would break the copy.
+!macro DEFINE_PROGRAM_IN_USE UN
+Function ${UN}ProgramInUse
+    StrCpy $0 0
+    ${If} ${FileExists} "$INSTDIR\${APP_EXE}"
+        System::Call 'kernel32::CreateFileW(w "$INSTDIR\${APP_EXE}", i 0x40000000, i 7, p 0, i 3, i 0x80, p 0) p .r1 ?e'
+        Pop $2
+        ${If} $2 = 32
+            StrCpy $0 1
+        ${EndIf}
+        ${If} $1 != -1
+            System::Call 'kernel32::CloseHandle(p r1)'
+        ${EndIf}
+    ${EndIf}
+FunctionEnd
+!macroend
+!insertmacro DEFINE_PROGRAM_IN_USE ""
+!insertmacro DEFINE_PROGRAM_IN_USE "un."
+
+; Asks the program to close the way its own window's close button does: WM_CLOSE to its main
+; window, whose title is the program's name, a space and its version (any version). Its
+; message boxes carry the name alone and are left alone. A running recording makes the
+; program ask its user first; nothing is forced.
+!macro DEFINE_ASK_PROGRAM_TO_CLOSE UN
+Function ${UN}AskProgramToClose
+    StrCpy $3 0
+    ${Do}
+        FindWindow $3 "" "" 0 $3
+        ${If} $3 = 0
+            ${Break}
+        ${EndIf}
+        System::Call 'user32::GetWindowTextW(p r3, w .r4, i 512)'
+        StrCpy $5 $4 24
+        ${If} $5 S== "${APP_NAME} "
+            System::Call 'user32::PostMessageW(p r3, i ${WM_CLOSE}, p 0, p 0)'
+        ${EndIf}
+    ${Loop}
+FunctionEnd
+!macroend
+!insertmacro DEFINE_ASK_PROGRAM_TO_CLOSE ""
+!insertmacro DEFINE_ASK_PROGRAM_TO_CLOSE "un."
+
+; Makes sure the program is not running from $INSTDIR. Interactive: tells the user, closes it
+; in an orderly way when the user agrees, and offers Retry while it still runs. Silent: closes
+; it the same way and waits; a program that stays (a recording its user did not end) makes
+; $0 "running", and nothing is replaced.
+!macro DEFINE_CLOSE_PROGRAM UN TEXT
+Function ${UN}CloseProgram
+    Call ${UN}ProgramInUse
+    ${If} $0 = 0
+        StrCpy $0 ""
+        Return
+    ${EndIf}
+    ${IfNot} ${Silent}
+        MessageBox MB_OKCANCEL|MB_ICONINFORMATION "$(${TEXT}RunningClose)" IDOK ask
+        Goto still_running
+    ${EndIf}
+ask:
+    DetailPrint "$(ClosingProgram)"
+    Call ${UN}AskProgramToClose
+    ; The program waits up to 10 s for FFmpeg to finish a recording: allow for that.
+    StrCpy $6 0
+    ${Do}
+        Sleep 500
+        Call ${UN}ProgramInUse
+        ${If} $0 = 0
+            StrCpy $0 ""
+            Return
+        ${EndIf}
+        IntOp $6 $6 + 1
+    ${LoopUntil} $6 >= 30
+    ${IfNot} ${Silent}
+        MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "$(${TEXT}RunningStill)" IDRETRY ask
+    ${EndIf}
+still_running:
+    StrCpy $0 "running"
+FunctionEnd
+!macroend
+!insertmacro DEFINE_CLOSE_PROGRAM "" ""
+!insertmacro DEFINE_CLOSE_PROGRAM "un." "Un"
+
+;--------------------------------
+; Setup
+
+; $0 = 1 when the folder can be created and written to; a folder made only for the test is
+; removed again, so a refused folder leaves nothing behind.
+Function CheckFolderWritable
+    SetDetailsPrint none
+    StrCpy $CreatedDir 0
+    ${IfNot} ${FileExists} "$INSTDIR\*.*"
+        StrCpy $CreatedDir 1
+    ${EndIf}
+    StrCpy $0 0
+    ClearErrors
+    CreateDirectory "$INSTDIR"
+    ${IfNot} ${Errors}
+        FileOpen $1 "$INSTDIR\orvimet-setup-write-test.tmp" w
+        ${IfNot} ${Errors}
+            FileClose $1
+            Delete "$INSTDIR\orvimet-setup-write-test.tmp"
+            ${IfNot} ${Errors}
+                StrCpy $0 1
+            ${EndIf}
+        ${EndIf}
+    ${EndIf}
+    ${If} $CreatedDir = 1
+        RMDir "$INSTDIR"
+    ${EndIf}
+    SetDetailsPrint lastused
+FunctionEnd
+
+Function DirectoryLeave
+    Call CheckFolderWritable
+    ${If} $0 = 0
+        MessageBox MB_OK|MB_ICONSTOP "$(NotWritable)"
+        Abort
+    ${EndIf}
+FunctionEnd
+
+Section "!$(SecProgramName)" SecProgram
+    SectionIn RO
+    SetShellVarContext current
+
+    Call CheckFolderWritable
+    ${If} $0 = 0
+        DetailPrint "$(NotWritable)"
+        MessageBox MB_OK|MB_ICONSTOP "$(NotWritable)" /SD IDOK
+        Push "$(NotWritable)"
+        Call ReportSilentError
+        SetErrorLevel ${EXIT_NOT_WRITABLE}
+        Abort
+    ${EndIf}
+    Call CloseProgram
+    ${If} $0 == "running"
+        DetailPrint "$(RunningStill)"
+        Push "$(RunningStill)"
+        Call ReportSilentError
+        SetErrorLevel ${EXIT_RUNNING}
+        Abort
+    ${EndIf}
+
+    StrCpy $WritingStarted 1
+    !include "${FILES_NSH}"
+    WriteUninstaller "$INSTDIR\uninstall.exe"
+
+    SetOutPath "$INSTDIR"
+    CreateShortcut "$SMPROGRAMS\${SHORTCUT_NAME}" "$INSTDIR\${APP_EXE}" "" "$INSTDIR\${APP_EXE}" 0
+
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "${APP_NAME}"
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\${APP_EXE},0"
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
+    WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" ${INSTALLED_KB}
+    WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
+    WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
+
+    ; The language the program starts in; every other setting of an earlier install stays.
+    ${If} $LANGUAGE = ${LANG_SLOVAK}
+        WriteRegStr HKCU "${SETTINGS_KEY}" "language" "sk"
+    ${Else}
+        WriteRegStr HKCU "${SETTINGS_KEY}" "language" "en"
+    ${EndIf}
+SectionEnd
+
+Section /o "$(SecDesktopName)" SecDesktop
+    SetShellVarContext current
+    SetOutPath "$INSTDIR"
+    CreateShortcut "$DESKTOP\${SHORTCUT_NAME}" "$INSTDIR\${APP_EXE}" "" "$INSTDIR\${APP_EXE}" 0
+SectionEnd
+
+Section /o "$(SecAutostartName)" SecAutostart
+    WriteRegStr HKCU "${RUN_KEY}" "${RUN_VALUE}" '"$INSTDIR\${APP_EXE}" --tray'
+SectionEnd
+
+; An upgrade that no longer wants a task removes what the earlier install made for it.
+Section "-tasks not chosen"
+    SetShellVarContext current
+    ${IfNot} ${SectionIsSelected} ${SecDesktop}
+        Delete "$DESKTOP\${SHORTCUT_NAME}"
+    ${EndIf}
+    ${IfNot} ${SectionIsSelected} ${SecAutostart}
+        DeleteRegValue HKCU "${RUN_KEY}" "${RUN_VALUE}"
+    ${EndIf}
+SectionEnd
+
+; A task switch like /DESKTOP=1 (or =0) selects (or unselects) its section; absent, the
+; section keeps its default.
+!macro READ_TASK_SWITCH NAME SECTION
+    ClearErrors
+    ${GetOptions} $R0 "/${NAME}=" $R1
+    ${IfNot} ${Errors}
+        ${If} $R1 == "1"
+            !insertmacro SelectSection ${SECTION}
+        ${ElseIf} $R1 == "0"
+            !insertmacro UnselectSection ${SECTION}
+        ${Else}
+            MessageBox MB_OK|MB_ICONSTOP "$(BadSwitch) /${NAME}=$R1" /SD IDOK
+            Push "$(BadSwitch) /${NAME}=$R1"
+            Call ReportSilentError
+            SetErrorLevel ${EXIT_BAD_SWITCH}
+            Quit
+        ${EndIf}
+    ${EndIf}
+!macroend
+
+; NSIS quietly replaces a /D= folder it finds unusable (a file where a folder should be) with
+; the default one; a silent install would then land where nobody asked. Take the folder as
+; given, so the check below refuses it instead.
+Function KeepRequestedFolder
+    System::Call 'kernel32::GetCommandLineW() w .r1'
+    StrCpy $0 ""
+    StrLen $2 $1
+    StrCpy $3 0
+    ${DoWhile} $3 < $2
+        StrCpy $4 $1 4 $3
+        ${If} $4 S== " /D="
+            IntOp $5 $3 + 4
+            StrCpy $0 $1 "" $5
+        ${EndIf}
+        IntOp $3 $3 + 1
+    ${Loop}
+    ${DoWhile} $0 != ""
+        StrCpy $4 $0 1 -1
+        ${If} $4 != "\"
+            ${Break}
+        ${EndIf}
+        StrCpy $0 $0 -1
+    ${Loop}
+    ${If} $0 != ""
+    ${AndIf} $0 != $INSTDIR
+        StrCpy $INSTDIR $0
+    ${EndIf}
+FunctionEnd
+
+Function .onInit
+    SetShellVarContext current
+    Call KeepRequestedFolder
+    StrCpy $IsUpgrade 0
+    ReadRegStr $0 HKCU "${UNINSTALL_KEY}" "UninstallString"
+    ${If} $0 != ""
+        StrCpy $IsUpgrade 1
+    ${EndIf}
+
+    ; Language: the one stored by the program (or an earlier setup) wins over the Windows
+    ; display language, which NSIS has already matched (Slovak, otherwise English).
+    ReadRegStr $0 HKCU "${SETTINGS_KEY}" "language"
+    ${If} $0 == "sk"
+        StrCpy $LANGUAGE ${LANG_SLOVAK}
+    ${ElseIf} $0 == "en"
+        StrCpy $LANGUAGE ${LANG_ENGLISH}
+    ${EndIf}
+    ${If} $LANGUAGE != ${LANG_SLOVAK}
+        StrCpy $LANGUAGE ${LANG_ENGLISH}
+    ${EndIf}
+
+    ${GetParameters} $R0
+    ClearErrors
+    ${GetOptions} $R0 "/LANG=" $R1
+    ${IfNot} ${Errors}
+        ${If} $R1 == "sk"
+            StrCpy $LANGUAGE ${LANG_SLOVAK}
+        ${ElseIf} $R1 == "en"
+            StrCpy $LANGUAGE ${LANG_ENGLISH}
+        ${Else}
+            MessageBox MB_OK|MB_ICONSTOP "$(BadSwitch) /LANG=$R1" /SD IDOK
+            Push "$(BadSwitch) /LANG=$R1"
+            Call ReportSilentError
+            SetErrorLevel ${EXIT_BAD_SWITCH}
+            Quit
+        ${EndIf}
+    ${Else}
+        !insertmacro MUI_LANGDLL_DISPLAY
+    ${EndIf}
+
+    ; Optional tasks: as the earlier install had them, otherwise none; switches override.
+    ${If} $IsUpgrade = 1
+        ${If} ${FileExists} "$DESKTOP\${SHORTCUT_NAME}"
+            !insertmacro SelectSection ${SecDesktop}
+        ${EndIf}
+        ReadRegStr $0 HKCU "${RUN_KEY}" "${RUN_VALUE}"
+        ${If} $0 != ""
+            !insertmacro SelectSection ${SecAutostart}
+        ${EndIf}
+    ${EndIf}
+    !insertmacro READ_TASK_SWITCH DESKTOP ${SecDesktop}
+    !insertmacro READ_TASK_SWITCH AUTOSTART ${SecAutostart}
+FunctionEnd
+
+; A first install that fails half-way takes back what it wrote; an upgrade keeps its
+; registration, and running setup again repairs it.
+Function .onInstFailed
+    ${If} $WritingStarted = 1
+    ${AndIf} $IsUpgrade = 0
+        SetShellVarContext current
+        !include "${UNFILES_NSH}"
+        Delete "$INSTDIR\uninstall.exe"
+        RMDir "$INSTDIR"
+        Delete "$SMPROGRAMS\${SHORTCUT_NAME}"
+        Delete "$DESKTOP\${SHORTCUT_NAME}"
+        DeleteRegValue HKCU "${RUN_KEY}" "${RUN_VALUE}"
+        DeleteRegKey HKCU "${UNINSTALL_KEY}"
+    ${EndIf}
+FunctionEnd
+
+;--------------------------------
+; Uninstaller
+
+Function un.onInit
+    SetShellVarContext current
+    ReadRegStr $0 HKCU "${SETTINGS_KEY}" "language"
+    ${If} $0 == "sk"
+        StrCpy $LANGUAGE ${LANG_SLOVAK}
+    ${Else}
+        StrCpy $LANGUAGE ${LANG_ENGLISH}
+    ${EndIf}
+FunctionEnd
+
+; Removes the program's own files, its shortcuts, the start with Windows and the Apps &
+; features entry. The settings stay (a reinstall finds them), and so does everything else in
+; the folder: recordings, an ffmpeg.exe put beside the program.
+Section "Uninstall"
+    SetShellVarContext current
+    Call un.CloseProgram
+    ${If} $0 == "running"
+        DetailPrint "$(UnRunningStill)"
+        Push "$(UnRunningStill)"
+        Call un.ReportSilentError
+        SetErrorLevel ${EXIT_RUNNING}
+        Abort
+    ${EndIf}
+
+    !include "${UNFILES_NSH}"
+    Delete "$INSTDIR\uninstall.exe"
+    RMDir "$INSTDIR"
+
+    Delete "$SMPROGRAMS\${SHORTCUT_NAME}"
+    Delete "$DESKTOP\${SHORTCUT_NAME}"
+    DeleteRegValue HKCU "${RUN_KEY}" "${RUN_VALUE}"
+    DeleteRegKey HKCU "${UNINSTALL_KEY}"
+SectionEnd
