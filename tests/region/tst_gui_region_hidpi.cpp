@@ -79,7 +79,7 @@ const Scale *scale_for(double dpr) {
 }
 
 // A picture with detail everywhere, drawn pixel for pixel in the display's own pixels: blocks
-// of many colours, so a picture shifted or scaled by even one pixel differs from it.
+// of many grey levels, so a picture shifted or scaled by even one pixel differs from it.
 class TestCard final : public QWidget {
 public:
     TestCard() : QWidget(nullptr, Qt::FramelessWindowHint) {
@@ -95,8 +95,9 @@ protected:
             for (int x = 0; x < card.width(); ++x) {
                 const int bx = x / 24;
                 const int by = y / 24;
-                line[x] = qRgb((bx * 67 + by * 23) % 256, (bx * 29 + by * 83) % 256,
-                               (bx * 13 + by * 47 + 90) % 256);
+                // Grey levels: what tells the blocks apart survives the encoder's 4:2:0.
+                const int level = 30 + (bx * 67 + by * 23) % 200;
+                line[x] = qRgb(level, level, level);
             }
         }
         card.setDevicePixelRatio(dpr);

@@ -22,7 +22,13 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
+
+#include <string>
 
 #include <windows.h>
 

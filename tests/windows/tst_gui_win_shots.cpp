@@ -20,6 +20,9 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QSettings>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 using namespace orvimet;
