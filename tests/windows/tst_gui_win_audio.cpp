@@ -85,7 +85,7 @@ bool run_on_linux(const QString &name, const QString &script) {
 
 QString add_sink_line(const QString &sink_name, const QString &description) {
     return QStringLiteral("pactl load-module module-null-sink sink_name=%1 "
-                          "sink_properties='device.description=\"%2\"'\n")
+                          "\"sink_properties='device.description=\\\"%2\\\"'\"\n")
         .arg(sink_name, description);
 }
 
