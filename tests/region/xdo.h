@@ -15,7 +15,7 @@
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
-#include <QThread>
+#include <QTest>
 
 #include <windows.h>
 #endif
@@ -64,11 +64,14 @@ inline bool key(const QString &name) {
 // default), so SetCursorPos takes the same pixels a screenshot shows. Windows turns the move
 // into a WM_MOUSEMOVE for the window under the pointer.
 inline bool move(int x, int y) {
-    if (!SetCursorPos(x, y))
-        return false;
-    // Each step its own moment, as a hand moves: without a pause the moves would merge.
-    QThread::msleep(30);
-    return true;
+    return SetCursorPos(x, y) != 0;
+}
+
+// A hand is slower than the program: each step is handled before the next comes. Windows gives
+// an input to the window under the pointer when the program takes it from its queue, so a press
+// must have been handled (and the mouse captured) before the moves of a drag leave the window.
+inline void settle() {
+    QTest::qWait(40);
 }
 
 } // namespace detail
@@ -97,7 +100,7 @@ inline bool run(const QStringList &args) {
         }
         if (!ok)
             return false;
-        QThread::msleep(30);
+        detail::settle();
     }
     return true;
 }
@@ -152,6 +155,7 @@ inline void screenshot(const QString &name) {
 // translucent windows to look as they do there (the runner starts one and says so).
 inline bool composited(const QProcess &compositor) {
 #ifdef Q_OS_WIN
+    Q_UNUSED(compositor);
     return qEnvironmentVariableIntValue("ORVIMET_COMPOSITED") == 1;
 #else
     return compositor.state() == QProcess::Running;
