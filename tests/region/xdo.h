@@ -16,6 +16,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QTest>
+#include <QThread>
 
 #include <windows.h>
 #endif
@@ -67,11 +68,12 @@ inline bool move(int x, int y) {
     return SetCursorPos(x, y) != 0;
 }
 
-// A hand is slower than the program: each step is handled before the next comes. Windows gives
-// an input to the window under the pointer when the program takes it from its queue, so a press
-// must have been handled (and the mouse captured) before the moves of a drag leave the window.
+// A hand is slower than the program: a press is handled before the hand moves on. Windows gives
+// an input to the window under the pointer unless a window has captured the mouse, which Qt does
+// when it handles the press; without this the moves of a drag that leave the pressed window would
+// go to whatever lies below.
 inline void settle() {
-    QTest::qWait(40);
+    QTest::qWait(50);
 }
 
 } // namespace detail
@@ -87,6 +89,8 @@ inline bool run(const QStringList &args) {
             i += 2;
         } else if (command == QLatin1String("mousedown")) {
             ok = detail::button(next, true);
+            if (ok)
+                detail::settle();
             ++i;
         } else if (command == QLatin1String("mouseup")) {
             ok = detail::button(next, false);
@@ -100,7 +104,7 @@ inline bool run(const QStringList &args) {
         }
         if (!ok)
             return false;
-        detail::settle();
+        QThread::msleep(30);
     }
     return true;
 }

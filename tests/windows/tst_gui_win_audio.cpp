@@ -208,11 +208,12 @@ private slots:
                                  add_sink_line(QStringLiteral("line"), LINE_SINK)));
         QVERIFY2(wait_listing({MIC, LINE}, {}), qPrintable(raw_listing()));
 
-        QSettings settings = ScratchStore::store();
-        settings.setValue(QStringLiteral("ffmpeg"), ffmpeg_exe());
-        settings.setValue(QStringLiteral("output_dir"), QDir::toNativeSeparators(out.path()));
-        settings.setValue(QStringLiteral("hide_window"), false);
-        settings.sync();
+        {
+            QSettings settings = ScratchStore::store();
+            settings.setValue(QStringLiteral("ffmpeg"), QDir::toNativeSeparators(ffmpeg_exe()));
+            settings.setValue(QStringLiteral("output_dir"), QDir::toNativeSeparators(out.path()));
+            settings.setValue(QStringLiteral("hide_window"), false);
+        }
         open_window();
     }
 
