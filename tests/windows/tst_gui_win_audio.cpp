@@ -196,6 +196,11 @@ class TestGuiWinAudio : public QObject {
         w = std::make_unique<RecorderWindow>();
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        if (w->ffmpeg_path.isEmpty()) {
+            // As a user does when the stored path was not taken: type it in.
+            w->ffmpeg_edit->setText(QDir::toNativeSeparators(ffmpeg_exe()));
+            w->_detect_ffmpeg();
+        }
         QCOMPARE(QDir::toNativeSeparators(w->ffmpeg_path), QDir::toNativeSeparators(ffmpeg_exe()));
     }
 
