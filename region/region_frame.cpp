@@ -137,8 +137,10 @@ void RegionFrame::mouseReleaseEvent(QMouseEvent *event) {
     const QPoint pos = event->position().toPoint();
     _region = _dragged_region(pos);
     _drag_edges.reset();
+    // Paint the label away while its box is still in the mask: a window whose mask shrinks may
+    // keep showing what it last painted outside the new mask (Wine does), inside the region.
+    repaint();
     _apply_mask();
-    update();
     emit regionChanged(QRect(*_region));
     setCursor(_cursor_for(_hit_edges(pos)));
     event->accept();

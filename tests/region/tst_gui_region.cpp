@@ -67,9 +67,6 @@ private slots:
     }
 
     void initTestCase() {
-#ifdef Q_OS_WIN
-        QSKIP("drives an X display with xdotool and xrandr; Windows has neither");
-#endif
         QCOMPARE(QGuiApplication::screens().size(), 1);
         QCOMPARE(QGuiApplication::primaryScreen()->devicePixelRatio(), 1.0);
         // A compositing manager, as Windows always has one: without it X shows translucent windows
@@ -167,8 +164,8 @@ private slots:
     // What the screen shows is what a recording of the region captures: the outline must lie
     // wholly outside the region, and the size label must be gone once the drag ends.
     void outline_lies_outside_the_region_on_screen() {
-        if (compositing.state() != QProcess::Running)
-            QSKIP("needs the xcompmgr compositing manager");
+        if (!xdo::composited(compositing))
+            QSKIP("needs a compositing manager (xcompmgr on X)");
         RegionFrame frame(QGuiApplication::primaryScreen());
         frame.set_region(QRect(100, 100, 640, 480));
         frame.show();

@@ -6,6 +6,7 @@
 #include "region/region_frame.h"
 #include "region/region_overlay.h"
 #include "region/region_selector.h"
+#include "recorded.h"
 #include "xdo.h"
 
 #include <QApplication>
@@ -71,9 +72,6 @@ class TestGuiRegionWindow : public QObject {
 
 private slots:
     void initTestCase() {
-#ifdef Q_OS_WIN
-        QSKIP("drives an X display with xdotool and xrandr; Windows has neither");
-#endif
         const QString compositor = QStandardPaths::findExecutable(QStringLiteral("xcompmgr"));
         if (!compositor.isEmpty())
             compositing.start(compositor, {});
@@ -209,18 +207,21 @@ private slots:
         QCOMPARE(pressed.count(), 1);
     }
 
-    // The recording of the region has exactly its size and never shows the outline around it.
+    // The recording of the region has exactly its size, shows what lay inside it and never the
+    // outline around it.
     void region_recording_end_to_end() {
 #ifndef ORVIMET_FFMPEG_STANDIN
         QSKIP("needs the FFmpeg stand-in");
 #else
-        if (QStandardPaths::findExecutable(QStringLiteral("ffprobe")).isEmpty())
+        const QString ffmpeg = recorded::recording_ffmpeg(QStringLiteral(ORVIMET_FFMPEG_STANDIN));
+        QVERIFY2(!ffmpeg.isEmpty(), "a real FFmpeg to record with");
+        if (!IS_WINDOWS && QStandardPaths::findExecutable(QStringLiteral("ffprobe")).isEmpty())
             QSKIP("needs ffprobe");
         // Clear of the main window, whose red record button would look like an outline.
         w->_region_dragged(QRect(800, 100, 640, 480));
         w->_update_region_frame();
         QVERIFY(frames_follow(*w));
-        w->ffmpeg_path = QStringLiteral(ORVIMET_FFMPEG_STANDIN);
+        w->ffmpeg_path = ffmpeg;
         w->out_edit->setText(out.path());
         w->hide_check->setChecked(false);
         w->audio_check->setChecked(false);
@@ -229,11 +230,15 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(w->process && w->process->state() == QProcess::Running, 15000);
         for (RegionFrame *frame : std::as_const(w->_frames))
             QVERIFY(RegionTestAccess::locked(*frame) && frame->isVisible());
+        QVERIFY2(w->_log_text().contains(
+                     QLatin1String("-offset_x 800 -offset_y 100 -video_size 640x480 -i desktop")),
+                 qPrintable(w->_log_text()));
         // FFmpeg opens the encoder when the first picture reaches it; from then on a stop
         // flushes at least that picture into the file.
         QTRY_VERIFY_WITH_TIMEOUT(w->_log_text().contains(QLatin1String("[libx264 @")), 60000);
         xdo::screenshot(QStringLiteral("during-recording.png"));
-        if (compositing.state() == QProcess::Running) {
+        const bool composited = xdo::composited(compositing);
+        if (composited) {
             // The outline is on screen while the region is recorded, just outside it.
             QTRY_COMPARE(QGuiApplication::primaryScreen()
                              ->grabWindow(0, 798, 300, 1, 1)
@@ -241,43 +246,41 @@ private slots:
                              .pixelColor(0, 0),
                          QColor(QStringLiteral("#FF5252")));
         }
+        const QImage on_screen =
+            QGuiApplication::primaryScreen()->grabWindow(0, 800, 100, 640, 480).toImage();
         const QString path = w->output_path;
         w->toggle_recording();
         QTRY_VERIFY_WITH_TIMEOUT(!w->process, 30000);
         QVERIFY2(QFileInfo(path).size() > 0, qPrintable(path));
 
-        QProcess probe;
-        probe.start(QStringLiteral("ffprobe"),
-                    {"-v", "error", "-select_streams", "v:0", "-show_entries",
-                     "stream=width,height", "-of", "json", path});
-        QVERIFY(probe.waitForFinished(30000));
-        const QByteArray probed = probe.readAllStandardOutput();
-        const QJsonObject stream = QJsonDocument::fromJson(probed)["streams"][0].toObject();
-        QVERIFY2(!stream.isEmpty(),
-                 qPrintable(w->status_label->text() + QLatin1Char('\n') + probed +
-                            probe.readAllStandardError() + w->_log_text()));
-        QCOMPARE(stream["width"].toInt(), 640);
-        QCOMPARE(stream["height"].toInt(), 480);
+        if (!IS_WINDOWS) {
+            QProcess probe;
+            probe.start(QStringLiteral("ffprobe"),
+                        {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                         "stream=width,height", "-of", "json", path});
+            QVERIFY(probe.waitForFinished(30000));
+            const QByteArray probed = probe.readAllStandardOutput();
+            const QJsonObject stream = QJsonDocument::fromJson(probed)["streams"][0].toObject();
+            QVERIFY2(!stream.isEmpty(),
+                     qPrintable(w->status_label->text() + QLatin1Char('\n') + probed +
+                                probe.readAllStandardError() + w->_log_text()));
+            QCOMPARE(stream["width"].toInt(), 640);
+            QCOMPARE(stream["height"].toInt(), 480);
+        }
 
-        if (compositing.state() == QProcess::Running) {
-            const QString png = out.filePath(QStringLiteral("frame.png"));
-            QCOMPARE(QProcess::execute(QStringLiteral("ffmpeg"),
-                                       {"-v", "error", "-y", "-i", path, "-frames:v", "1", png}),
-                     0);
-            const QImage picture(png);
-            xdo::screenshot(QStringLiteral("recording-frame-desktop.png"));
-            if (!qEnvironmentVariableIsEmpty("ORVIMET_SHOTS"))
-                picture.save(qEnvironmentVariable("ORVIMET_SHOTS") +
-                             QStringLiteral("/recording-frame.png"));
-            QCOMPARE(picture.size(), QSize(640, 480));
-            int reddish = 0;
-            for (int y = 0; y < picture.height(); ++y)
-                for (int x = 0; x < picture.width(); ++x) {
-                    const QColor c = picture.pixelColor(x, y);
-                    if (c.red() > 200 && c.green() < 140 && c.blue() < 140)
-                        ++reddish;
-                }
-            QCOMPARE(reddish, 0);
+        const QImage picture =
+            recorded::first_frame(path, out.filePath(QStringLiteral("frame.png")));
+        QVERIFY2(!picture.isNull(), qPrintable(path));
+        QCOMPARE(picture.size(), QSize(640, 480));
+        xdo::screenshot(QStringLiteral("recording-frame-desktop.png"));
+        if (!qEnvironmentVariableIsEmpty("ORVIMET_SHOTS"))
+            picture.save(qEnvironmentVariable("ORVIMET_SHOTS") +
+                         QStringLiteral("/recording-frame.png"));
+        if (composited) {
+            QCOMPARE(recorded::reddish_pixels(picture), 0);
+            const double difference = recorded::mean_difference(picture, on_screen);
+            QVERIFY2(difference >= 0 && difference < 6,
+                     qPrintable(QStringLiteral("mean difference %1").arg(difference)));
         }
 #endif
     }

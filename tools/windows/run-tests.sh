@@ -5,7 +5,9 @@
 #   2. end-to-end checks of the real orvimet-screen-recorder.exe with a
 #      Windows FFmpeg beside it: single instance, the global hotkey, a GDI
 #      recording started and stopped by the hotkey and checked with ffprobe,
-#      and the settings in the registry across a restart.
+#      and the settings in the registry across a restart;
+#   3. the region overlay and frame at 100 %, 150 % and 125 % display scaling
+#      (e2e-region.sh) and real audio devices through PulseAudio (e2e-audio.sh).
 # Ends with the line "windows: N passed, M failed" and exits non-zero when
 # anything failed.
 #
@@ -13,8 +15,9 @@
 # Environment: ORVIMET_WIN_TEST_TIMEOUT (seconds per test executable, 300),
 # ORVIMET_WIN_RECORD_SECONDS (4), ORVIMET_WIN_ONLY (run only tests whose
 # name matches this extended regular expression; "e2e" names the end-to-end
-# part), ORVIMET_WIN_APP_DIR (the program's folder for the end-to-end part,
-# default <build-dir>/deploy; CI passes the unpacked ZIP).
+# part, "region" and "audio" those of step 3), ORVIMET_WIN_APP_DIR (the
+# program's folder for the end-to-end part, default <build-dir>/deploy; CI
+# passes the unpacked ZIP).
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/common.sh"
@@ -83,9 +86,10 @@ totals_of() {
     sed -n 's/^Totals: \([0-9]*\) passed, \([0-9]*\) failed, \([0-9]*\) skipped.*/, \1 passed, \3 skipped/p' "$1" | head -n1
 }
 
+# run_test_exe <exe> [name]: the name labels the result and the log (default: the file's name).
 run_test_exe() {
     local exe=$1 name log started rc
-    name=$(basename "$exe" .exe)
+    name=${2:-$(basename "$exe" .exe)}
     log=$logs/$name.log
     clear_settings
     started=$(date +%s)
@@ -240,13 +244,19 @@ fi
 e2e_seconds=$(($(date +%s) - e2e_started))
 clear_settings
 
+# --- 3. region overlay and frame, high DPI, real audio devices ------------------
+windows_started=$(date +%s)
+source "$here/e2e-region.sh"
+source "$here/e2e-audio.sh"
+windows_seconds=$(($(date +%s) - windows_started))
+
 # Let every Windows process of this run end before the X display goes away.
 if ! timeout 90 /usr/lib/wine/wineserver -w; then
     echo "stray Wine processes after 60 s; ending this prefix's wineserver"
     /usr/lib/wine/wineserver -k
 fi
 
-echo "windows timing: test executables ${tests_seconds} s, end to end ${e2e_seconds} s"
+echo "windows timing: test executables ${tests_seconds} s, end to end ${e2e_seconds} s, region and audio ${windows_seconds} s"
 if [ $failed -gt 0 ]; then
     echo "windows failures:"
     printf '  %s\n' "${failures[@]}"

@@ -3,11 +3,13 @@
 # Wine with a private prefix, Xvfb and xdotool, Debian's ffprobe for checking
 # recordings, and a Windows FFmpeg (the npm package
 # @ffmpeg-installer/win32-x64, which ships ffmpeg.exe 4.1 with gdigrab,
-# dshow, libx264 and aac).
+# dshow, libx264 and aac). Also, for the region and audio checks: the
+# xcompmgr compositing manager, PulseAudio, and two more prefixes whose
+# display scaling is 150 % and 125 % (<prefix>-dpi144, <prefix>-dpi120).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-ensure_packages wine wine64 xvfb xauth xdotool x11-utils ffmpeg
+ensure_packages wine wine64 xvfb xauth xdotool x11-utils ffmpeg xcompmgr pulseaudio pulseaudio-utils
 # npm may come with Node.js from elsewhere; Debian's npm would conflict.
 command -v npm >/dev/null || ensure_packages npm
 
@@ -39,4 +41,23 @@ if [ ! -f "$ORVIMET_WINEPREFIX/.orvimet-ready" ]; then
     WINEPREFIX=$ORVIMET_WINEPREFIX /usr/lib/wine/wineserver -w || true
     touch "$ORVIMET_WINEPREFIX/.orvimet-ready"
 fi
-winlog "Windows runtime ready (Wine prefix, ffmpeg.exe)"
+# Display scaling is a setting of the Windows user (Wine reads its LogPixels
+# at start), so each scale gets a prefix of its own: a copy of the first one,
+# taken while no Wine program uses it.
+for dpi in 144 120; do
+    scaled=$ORVIMET_WINEPREFIX-dpi$dpi
+    [ -f "$scaled/.orvimet-ready" ] && continue
+    winlog "creating the Wine prefix $scaled (LogPixels $dpi)"
+    WINEPREFIX=$ORVIMET_WINEPREFIX /usr/lib/wine/wineserver -w || true
+    rm -rf "$scaled"
+    cp -a "$ORVIMET_WINEPREFIX" "$scaled"
+    rm -f "$scaled/.orvimet-ready"
+    for key in 'HKCU\Control Panel\Desktop' \
+               'HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts'; do
+        WINEPREFIX=$scaled WINEDEBUG=-all /usr/lib/wine/wine64 reg add "$key" \
+            /v LogPixels /t REG_DWORD /d $dpi /f >/dev/null 2>&1
+    done
+    WINEPREFIX=$scaled /usr/lib/wine/wineserver -w || true
+    touch "$scaled/.orvimet-ready"
+done
+winlog "Windows runtime ready (Wine prefixes, ffmpeg.exe)"

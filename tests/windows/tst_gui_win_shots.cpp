@@ -1,0 +1,142 @@
+// The main window of the Windows build in each state a user meets, in both languages, with
+// screenshots for a person to look at (ORVIMET_SHOTS; tools/windows/e2e-region.sh runs it at
+// 100 % and 150 %): idle, a region picked with its frame, recording, and the failure box.
+// Each state is also checked for what the screenshot should show.
+
+#include "app/recorder_window.h"
+#include "app/scratch_store.h"
+#include "app/texts.h"
+#include "region/region_frame.h"
+#include "region/xdo.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSettings>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+using namespace orvimet;
+
+namespace {
+
+QString ffmpeg_exe() {
+    return qEnvironmentVariable("STANDIN_REAL_FFMPEG");
+}
+
+QString shot_name(const QString &state) {
+    return QStringLiteral("%1-%2-%3.png")
+        .arg(state, current_language())
+        .arg(qRound(QGuiApplication::primaryScreen()->devicePixelRatio() * 100));
+}
+
+// Takes the screenshot once the failure box is on screen, then closes it.
+class BoxShot : public QObject {
+public:
+    BoxShot() {
+        m_timer.setInterval(50);
+        connect(&m_timer, &QTimer::timeout, this, &BoxShot::poll);
+        m_timer.start();
+    }
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+
+private:
+    void poll() {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || box == m_last)
+            return;
+        m_last = box;
+        text = box->text();
+        icon = box->icon();
+        QTest::qWait(400);
+        xdo::screenshot(shot_name(QStringLiteral("failure")));
+        box->accept();
+    }
+    QTimer m_timer;
+    QPointer<QMessageBox> m_last;
+};
+
+} // namespace
+
+class TestGuiWinShots : public QObject {
+    Q_OBJECT
+
+private slots:
+    void states_data() {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("Slovak") << QStringLiteral("sk");
+        QTest::newRow("English") << QStringLiteral("en");
+    }
+    void states() {
+        QFETCH(QString, language);
+        QVERIFY2(QFileInfo::exists(ffmpeg_exe()), "STANDIN_REAL_FFMPEG names ffmpeg.exe");
+        ScratchStore store;
+        QTemporaryDir out;
+        {
+            QSettings settings = ScratchStore::store();
+            settings.setValue(QStringLiteral("ffmpeg"), QDir::toNativeSeparators(ffmpeg_exe()));
+            settings.setValue(QStringLiteral("output_dir"), QDir::toNativeSeparators(out.path()));
+            settings.setValue(QStringLiteral("hide_window"), false);
+            settings.setValue(QStringLiteral("audio"), false);
+        }
+        set_language(language);
+        RecorderWindow w;
+        w.move(40, 40);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(QDir::toNativeSeparators(w.ffmpeg_path), QDir::toNativeSeparators(ffmpeg_exe()));
+        QCOMPARE(w.record_btn->text(), orvimet::tr(QStringLiteral("●  Nahrávať")));
+        QTest::qWait(300);
+        xdo::screenshot(shot_name(QStringLiteral("idle")));
+
+        // A region right of the window, framed.
+        w.radio_region->setChecked(true);
+        w._region_dragged(QRect(1000, 200, 640, 360));
+        w._update_region_frame();
+        for (RegionFrame *frame : std::as_const(w._frames))
+            QVERIFY(QTest::qWaitForWindowExposed(frame));
+        QTRY_VERIFY(w._frames.first()->mask() != QRegion(0, 0, 1, 1));
+        QCOMPARE(w.region_label->text(), QStringLiteral("X 1000, Y 200  –  640 × 360 px"));
+        QTest::qWait(300);
+        xdo::screenshot(shot_name(QStringLiteral("region")));
+
+        // Recording that region with the real ffmpeg.exe.
+        w.toggle_recording();
+        QTRY_VERIFY_WITH_TIMEOUT(w.process && w.process->state() == QProcess::Running, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(w.status_label->text().contains(QLatin1String("00:0")), 15000);
+        QCOMPARE(w.record_btn->text(), orvimet::tr(QStringLiteral("■  Zastaviť")));
+        QTest::qWait(1000);
+        xdo::screenshot(shot_name(QStringLiteral("recording")));
+        w.toggle_recording();
+        QTRY_VERIFY_WITH_TIMEOUT(!w.process, 30000);
+        QVERIFY2(w.status_label->styleSheet().isEmpty(), qPrintable(w.status_label->text()));
+
+        // A device that is not there: FFmpeg fails at once and the box says so.
+        w.radio_full->setChecked(true);
+        w.audio_check->setChecked(true);
+        w.audio_combo->addItem(QStringLiteral("Nikde"),
+                               QVariant::fromValue(AudioDevice{QStringLiteral("Nikde"), {}}));
+        w.audio_combo->setCurrentIndex(w.audio_combo->count() - 1);
+        BoxShot box;
+        w.toggle_recording();
+        QTRY_VERIFY_WITH_TIMEOUT(!box.text.isEmpty(), 60000);
+        QCOMPARE(box.icon, QMessageBox::Critical);
+        QVERIFY(box.text.startsWith(orvimet::tr(
+            QStringLiteral("Nahrávanie zlyhalo. Posledné riadky výstupu FFmpeg:\n\n"))));
+        QTRY_VERIFY(!w.process);
+        set_language(QStringLiteral("sk"));
+    }
+};
+
+QTEST_MAIN(TestGuiWinShots)
+#include "tst_gui_win_shots.moc"
