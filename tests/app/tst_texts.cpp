@@ -90,7 +90,9 @@ private slots:
     }
 
     void tableIsComplete() {
-        QCOMPARE(TR_EN().size(), 65);
+        // The 65 texts the program shipped with, and the two of its own end: FFmpeg's success
+        // without a file, and the recording being finished as the session ends.
+        QCOMPARE(TR_EN().size(), 67);
         for (auto it = TR_EN().cbegin(); it != TR_EN().cend(); ++it) {
             QVERIFY2(!it.value().isEmpty(), qPrintable(it.key()));
             // Every placeholder of the Slovak text must survive in the English one.

@@ -3,6 +3,7 @@
 // with ffprobe.
 #include "recording_harness.h"
 
+#include "recording/ffmpeg_supervisor.h"
 #include "recording/outcome.h"
 
 #include <QAction>
@@ -321,7 +322,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([this] { return w->process && w->started_at; }, 20000));
         QVERIFY(w->output_path != first_file);
         QVERIFY(QTest::qWaitFor([this] { return output_file_size(w->output_path) > 0; }, 20000));
-        QPointer<QProcess> second = w->process;
+        QPointer<FfmpegSupervisor> second = w->process;
         // The two stops lie seconds apart, so the two timers cannot be told apart by chance.
         record_for(2000);
         const qint64 gap = since_first_stop.elapsed();
