@@ -1,5 +1,8 @@
 #pragma once
 
+// Also brings Q_OS_* for the platform files that include this first.
+#include <QtGlobal>
+
 class QProcess;
 
 namespace orvimet {

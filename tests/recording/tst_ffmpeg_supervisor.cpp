@@ -100,7 +100,7 @@ private slots:
         run.launch(scratch.filePath(QStringLiteral("no such ffmpeg")), {});
         QTRY_COMPARE(errors.size(), 1);
         QCOMPARE(errors.first().first().value<QProcess::ProcessError>(), QProcess::FailedToStart);
-        QVERIFY(ended.wait(5000));
+        QTRY_COMPARE(ended.size(), 1);
         QCOMPARE(ended.first().first().toInt(), -1);
         QTest::qWait(50);
         QCOMPARE(ended.size(), 1);
