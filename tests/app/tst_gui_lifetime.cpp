@@ -1,6 +1,7 @@
-// The real program recording from its tray menu, then ended from outside: killed outright,
+// The real program's life from outside: recording from its tray menu and then killed outright,
 // FFmpeg must not record on without it and must still finish the file; asked to end (SIGTERM,
-// SIGINT), the program finishes the recording the orderly way and exits with 0.
+// SIGINT), the program finishes the recording the orderly way and exits with 0; and the
+// restart after a language change hands the lock to a new process.
 
 #include "app/records.h"
 #include "recording/outcome.h"
@@ -62,6 +63,50 @@ QRect tray_icon_rect() {
     return {};
 }
 
+const QString MAIN_TITLE = QStringLiteral("Orvimet Screen Recorder 1.0.4");
+
+// Process ids of the visible windows with exactly this title.
+QStringList windows_named(const QString &title) {
+    const QStringList ids =
+        output_of(QStringLiteral("xdotool"),
+                  {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                   QStringLiteral("--name"),
+                   QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$')})
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QStringList pids;
+    for (const QString &id : ids)
+        pids
+            << output_of(QStringLiteral("xdotool"), {QStringLiteral("getwindowpid"), id}).trimmed();
+    return pids;
+}
+
+QString main_window_of(qint64 pid) {
+    const QStringList ids =
+        output_of(QStringLiteral("xdotool"),
+                  {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                   QStringLiteral("--name"),
+                   QLatin1Char('^') + QRegularExpression::escape(MAIN_TITLE) + QLatin1Char('$')})
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString &id : ids)
+        if (output_of(QStringLiteral("xdotool"), {QStringLiteral("getwindowpid"), id})
+                .trimmed()
+                .toLongLong() == pid)
+            return id;
+    return {};
+}
+
+QRect geometry_of(const QString &id) {
+    const QString shell = output_of(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"),
+                                                                QStringLiteral("--shell"), id});
+    QHash<QString, int> v;
+    for (const QString &line : shell.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QStringList pair = line.split(QLatin1Char('='));
+        if (pair.size() == 2)
+            v.insert(pair.at(0), pair.at(1).toInt());
+    }
+    return QRect(v.value("X"), v.value("Y"), v.value("WIDTH"), v.value("HEIGHT"));
+}
+
 // Running, and not a zombie left for a parent that does not reap it.
 bool alive(qint64 pid) {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
@@ -81,6 +126,7 @@ private:
     QProcess m_trayer;
     std::unique_ptr<QTemporaryDir> m_dir;
     QProcess *m_program = nullptr;
+    qint64 m_restarted = 0; // an instance the program started itself
 
     QString folder() const { return m_dir->filePath(QStringLiteral("Nahrávky")); }
     QString standin_log() const { return m_dir->filePath(QStringLiteral("standin.jsonl")); }
@@ -182,6 +228,9 @@ private slots:
         }
         if (const qint64 pid = recording_pid(); alive(pid))
             ::kill(pid_t(pid), SIGKILL);
+        if (alive(m_restarted))
+            ::kill(pid_t(m_restarted), SIGKILL);
+        m_restarted = 0;
         m_dir.reset();
     }
 
@@ -229,6 +278,68 @@ private slots:
         // The orderly end saved the settings again.
         QVERIFY(
             QFile::exists(m_dir->filePath(QStringLiteral("config/Orvimet/ScreenRecorder.conf"))));
+    }
+
+    // The restart after a language change, end to end: English chosen in the window and the
+    // restart accepted, the old process ends with 0 having let go of the lock, and a new one
+    // starts (no "already running" box) with English stored for it.
+    void languageRestart() {
+        const QString config = m_dir->filePath(QStringLiteral("config"));
+        {
+            QSettings store(config + QStringLiteral("/Orvimet/ScreenRecorder.conf"),
+                            QSettings::IniFormat);
+            store.setValue(QStringLiteral("language"), QStringLiteral("sk"));
+        }
+        QDir().mkpath(m_dir->filePath(QStringLiteral("tmp")));
+        QDir().mkpath(m_dir->filePath(QStringLiteral("home")));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("HOME"), m_dir->filePath(QStringLiteral("home")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+        env.insert(QStringLiteral("TMPDIR"), m_dir->filePath(QStringLiteral("tmp")));
+        env.insert(QStringLiteral("PATH"), m_dir->filePath(QStringLiteral("home"))); // no FFmpeg
+        m_program = new QProcess(this);
+        m_program->setProcessEnvironment(env);
+        m_program->setProcessChannelMode(QProcess::ForwardedChannels);
+        m_program->start(PROGRAM, {});
+        QVERIFY(m_program->waitForStarted());
+        const qint64 old_pid = m_program->processId();
+
+        QString id;
+        QVERIFY(QTest::qWaitFor([&] { return !(id = main_window_of(old_pid)).isEmpty(); }, 120000));
+        const QRect frame = geometry_of(id);
+        QTest::qWait(500);
+        // The language list sits at the bottom right while the log is hidden.
+        xdo::click(QPoint(frame.right() - 50, frame.bottom() - 22));
+        QTest::qWait(800);
+        xdo::key(QStringLiteral("Down"));
+        xdo::key(QStringLiteral("Return"));
+        QTest::qWait(1500);
+        xdo::key(QStringLiteral("Return")); // "Restart now?" - Yes
+        QVERIFY(m_program->waitForFinished(30000));
+        QCOMPARE(m_program->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(m_program->exitCode(), 0);
+
+        qint64 new_pid = 0;
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         new_pid = 0;
+                         for (const QString &pid : windows_named(MAIN_TITLE))
+                             if (pid.toLongLong() != old_pid)
+                                 new_pid = pid.toLongLong();
+                         return new_pid > 0;
+                     },
+                     120000),
+                 "no new instance showed its window");
+        m_restarted = new_pid;
+        QVERIFY(windows_named(APP_NAME).isEmpty()); // no "already running" box
+        QSettings store(config + QStringLiteral("/Orvimet/ScreenRecorder.conf"),
+                        QSettings::IniFormat);
+        QCOMPARE(store.value(QStringLiteral("language")).toString(), QStringLiteral("en"));
+        // The lock now belongs to the new instance.
+        QFile lock(m_dir->filePath(QStringLiteral("tmp/orvimet-screen-recorder.lock")));
+        QVERIFY(lock.open(QIODevice::ReadOnly));
+        QCOMPARE(lock.readLine().trimmed().toLongLong(), new_pid);
     }
 };
 

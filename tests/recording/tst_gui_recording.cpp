@@ -366,6 +366,24 @@ private slots:
         QVERIFY(!w->process);
         check_saved(1920, 1080, 0, seconds);
     }
+
+    // "Ukončiť" from the tray while recording: the recording is finished and saved, then the
+    // event loop ends.
+    void quit_from_tray_while_recording() {
+        w->toggle_recording();
+        QVERIFY(wait_started());
+        record_for(1500);
+        const double seconds = recorded.elapsed() / 1000.0;
+        QTimer::singleShot(0, w.get(), [this] { w->tray_quit_action->trigger(); });
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
+        guard.start(30000);
+        QCOMPARE(QApplication::exec(), 0);
+        QVERIFY(!w->process);
+        QVERIFY(!w->tray->isVisible());
+        check_saved(1920, 1080, 0, seconds);
+    }
 };
 
 QTEST_MAIN(TestGuiRecording)
