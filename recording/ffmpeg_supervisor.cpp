@@ -70,7 +70,9 @@ void FfmpegSupervisor::kill() {
 bool FfmpegSupervisor::finish_within(int grace_ms) {
     ++_waits;
     _launch_timer.stop();
-    if (_process.state() == QProcess::Running)
+    if (_process.state() == QProcess::Starting)
+        _process.kill(); // not recording yet: there is no file to finish
+    else if (_process.state() == QProcess::Running)
         request_stop();
     if (_process.state() != QProcess::NotRunning && !_process.waitForFinished(grace_ms) &&
         _process.state() != QProcess::NotRunning) {

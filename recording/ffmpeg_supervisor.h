@@ -44,7 +44,8 @@ public:
     bool request_stop();
     void kill();
 
-    // The one way to wait for the end: asks for the stop if not yet asked, waits up to
+    // The one way to wait for the end: asks for the stop if not yet asked (a process still
+    // starting is killed: it has recorded nothing), waits up to
     // `grace_ms`, then reports the run as overdue (stopOverdue), kills what still runs and
     // waits up to KILL_WAIT_MS. The end signal is delivered inside the wait. Returns true when
     // the process had ended when it returned. Never longer than grace_ms + KILL_WAIT_MS.

@@ -69,7 +69,7 @@ QString last_lines(const QString &text, int count);
 // What the failure box shows of the log: its last `count` lines, each cut to its last
 // FAILURE_LINE_CHARS characters (the end holds the cause), with a break opportunity in every
 // long run without spaces, so the box stays on the screen whatever FFmpeg printed.
-inline constexpr int FAILURE_LINE_CHARS = 300;
+inline constexpr int FAILURE_LINE_CHARS = 160;
 QString failure_tail(const QString &log_text, int count);
 
 // One paragraph of the log as kept: at most LOG_PARAGRAPH_CHARS characters, its end kept. An

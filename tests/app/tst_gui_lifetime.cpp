@@ -146,6 +146,14 @@ private:
         return pid;
     }
 
+    // The encoder holds back its first frames (longer on a busy machine); an FFmpeg ended
+    // before any reached the file has nothing to finish. Waits until frames are in the file.
+    bool has_recorded_frames() const {
+        // (48 bytes are the header alone; the first encoded frame makes it kilobytes)
+        return QTest::qWaitFor([this] { return output_file_size(recording_file()) > 1000; },
+                               180000);
+    }
+
     QString recording_file() const {
         const QStringList files =
             QDir(folder()).entryList({QStringLiteral("zaznam_*.mp4")}, QDir::Files);
@@ -245,12 +253,15 @@ private slots:
         QVERIFY(start_recording_program());
         const qint64 ffmpeg = recording_pid();
         QVERIFY(alive(ffmpeg));
-        QTest::qWait(1500);
+        QVERIFY(has_recorded_frames());
         ::kill(pid_t(m_program->processId()), SIGKILL);
         QVERIFY(m_program->waitForFinished(10000));
         QTRY_VERIFY_WITH_TIMEOUT(!alive(ffmpeg), 20000);
         const Mp4Facts mp4 = inspect_mp4(recording_file());
-        QVERIFY2(mp4.complete, "FFmpeg was cut off instead of finishing the file");
+        QVERIFY2(mp4.complete,
+                 qPrintable(QStringLiteral("FFmpeg was cut off instead of finishing %1 (%2 bytes)")
+                                .arg(recording_file())
+                                .arg(output_file_size(recording_file()))));
         QVERIFY(mp4.has_video);
     }
 
@@ -265,7 +276,7 @@ private slots:
         QFETCH(int, signal_number);
         QVERIFY(start_recording_program());
         const qint64 ffmpeg = recording_pid();
-        QTest::qWait(1500);
+        QVERIFY(has_recorded_frames());
         QFile::remove(m_dir->filePath(QStringLiteral("config/Orvimet/ScreenRecorder.conf")));
         ::kill(pid_t(m_program->processId()), signal_number);
         QVERIFY(m_program->waitForFinished(30000));

@@ -384,6 +384,24 @@ private slots:
         QVERIFY(!w->tray->isVisible());
         check_saved(1920, 1080, 0, seconds);
     }
+
+    // The folder removed while FFmpeg records into it: FFmpeg ends with 0, the file is gone,
+    // and the report says that the recording file is missing, not "an error (code 0)".
+    void folder_removed_while_recording() {
+        w->toggle_recording();
+        QVERIFY(wait_started());
+        record_for(1000);
+        QVERIFY(QDir(folder).removeRecursively());
+        BoxAnswerer answer;
+        w->toggle_recording();
+        QVERIFY(wait_idle());
+        QCOMPARE(
+            w->status_label->text(),
+            QStringLiteral("FFmpeg skončil bez chyby, ale súbor nahrávky chýba alebo je prázdny."));
+        QCOMPARE(w->status_label->styleSheet(), QStringLiteral("color: #C62828;"));
+        QCOMPARE(answer.seen.size(), 1);
+        QCOMPARE(answer.seen[0].icon, QMessageBox::Critical);
+    }
 };
 
 QTEST_MAIN(TestGuiRecording)

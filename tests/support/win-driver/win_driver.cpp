@@ -313,8 +313,7 @@ std::vector<DWORD> start_recording(const std::wstring &exe, Child &child, int se
     const DWORD pid = child.info.dwProcessId;
     press_hotkey(GetWindowThreadProcessId(window, nullptr));
     std::vector<DWORD> ffmpeg;
-    const bool started =
-        wait_until([&] { return !(ffmpeg = ffmpeg_pids_of(pid)).empty(); }, 30000);
+    const bool started = wait_until([&] { return !(ffmpeg = ffmpeg_pids_of(pid)).empty(); }, 30000);
     check(started, "the hotkey starts a recording (FFmpeg child running)");
     if (started)
         Sleep(static_cast<DWORD>(seconds) * 1000);
