@@ -44,7 +44,7 @@ e2e_lifetime() {
     # 2. the end of the session during a recording
     log=$logs/lifetime-session.log
     (cd "$deploy" && env -u WINEPATH timeout -k 10 400 "$wine" "$driver" record-until-end \
-        "$(winpath "$exe")" 3) >"$log" 2>&1 &
+        "$(winpath "$exe")" 10) >"$log" 2>&1 &
     local driver_job=$! waited=0
     while ! grep -q '^ok recording' "$log" 2>/dev/null && kill -0 "$driver_job" 2>/dev/null &&
         [ $waited -lt 300 ]; do
