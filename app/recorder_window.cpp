@@ -5,6 +5,7 @@
 #include "ffmpeg/locate.h"
 #include "ffmpeg/probes.h"
 #include "platform/monitors.h"
+#include "recording/ffmpeg_supervisor.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -54,10 +55,10 @@ RecorderWindow::RecorderWindow() {
 RecorderWindow::~RecorderWindow() {
     // A recording that still runs when the window goes must neither report to a half-destroyed
     // window nor leave FFmpeg behind.
-    if (QProcess *running = std::exchange(process, nullptr)) {
-        running->disconnect(this);
-        running->kill();
-        running->waitForFinished(3000);
+    // Its supervisor, deleted here, asks FFmpeg to finish and kills it if it will not.
+    if (FfmpegSupervisor *running = std::exchange(process, nullptr)) {
+        running->retire();
+        delete running;
     }
     // QWidget's destructor closes a visible window, which takes the focus from the path field;
     // its editingFinished would then run FFmpeg detection on a half-destroyed window.

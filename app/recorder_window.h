@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QList>
+#include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
 #include <QRect>
@@ -31,6 +32,7 @@ class QTimer;
 namespace orvimet {
 
 class DetectionRun;
+class FfmpegSupervisor;
 class RegionFrame;
 class RegionSelector;
 
@@ -48,6 +50,17 @@ public:
     // ---- shell: start, shutdown, language (app/window_shell.cpp) ----
     void _quit();
     void _language_changed(int index);
+    // The system ends the program (SIGTERM, SIGINT, the end of the session): the same orderly
+    // end as the quit entry, with nobody there to answer a box.
+    void _end_unattended();
+    // Windows asks whether the session may end: the recording is finished the orderly way
+    // before the answer, with the session held meanwhile.
+    void _on_session_ending();
+    // Stops a recording and waits for its end, at most `grace_ms` before FFmpeg is killed; the
+    // outcome is reported inside the wait.
+    void _finish_recording_for_exit(int grace_ms);
+    bool _unattended_end = false;
+    bool _ending = false;
 
     // ---- controls (app/window_ui.cpp) ----
     void _build_ui();
@@ -78,8 +91,13 @@ public:
     // No value when region mode has no region yet; `error` then holds the translated reason.
     std::optional<CaptureTarget> _capture_target(QString &error) const;
     void _launch(const QStringList &args);
+    // Shows a box that refuses a start; while it is open a further start only raises it.
+    void _refuse_start(QMessageBox::Icon icon, const QString &text);
+    QPointer<QMessageBox> _start_refusal;
     void stop_recording();
-    void _force_stop(QProcess *for_process);
+    void _force_stop();
+    // Takes the current process out of the window; its supervisor ends what is left of it.
+    void _release_process();
     bool _restart_with_gdi();
     void _on_process_started();
     void _on_process_output();
@@ -122,7 +140,9 @@ public:
     std::optional<QDateTime> _launched_at;
     std::optional<QRect> region;
     QString output_path;
-    QProcess *process = nullptr; // present from the start of a recording until its end is handled
+    // The FFmpeg process of the recording in progress, with its timers; present from the start
+    // of a recording until its end is handled.
+    FfmpegSupervisor *process = nullptr;
     std::optional<QDateTime> started_at;
     bool _hidden_for_recording = false;
     bool restart_requested = false;

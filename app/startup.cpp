@@ -3,6 +3,7 @@
 #include "app/recorder_window.h"
 #include "app/texts.h"
 #include "platform/hotkey.h"
+#include "platform/termination_signals.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -42,8 +43,11 @@ std::unique_ptr<NativeMessageFilter> make_message_filter(RecorderWindow &window,
         window.hide_check->setText(
             tr(QStringLiteral("Skryť toto okno počas nahrávania (zastavíš cez ikonu v lište)")));
     }
-    return std::make_unique<NativeMessageFilter>(on_hotkey,
-                                                 [&window] { window.schedule_audio_refresh(); });
+    auto filter = std::make_unique<NativeMessageFilter>(
+        on_hotkey, [&window] { window.schedule_audio_refresh(); });
+    filter->set_session_end([&window] { window._on_session_ending(); },
+                            [&window] { window._end_unattended(); });
+    return filter;
 }
 
 int app_main(int argc, char *argv[]) {
@@ -82,6 +86,10 @@ int app_main(int argc, char *argv[]) {
     const std::unique_ptr<NativeMessageFilter> filter =
         make_message_filter(window, hotkey_registered);
     app.installNativeEventFilter(filter.get());
+    // SIGTERM and SIGINT end the program as its quit entry does, recording finished first.
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::requested, &window,
+                     &RecorderWindow::_end_unattended);
 
     const QStringList arguments = QApplication::arguments();
     if (has_tray_option(arguments) && window.tray && window.tray->isVisible()) {

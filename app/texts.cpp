@@ -108,6 +108,10 @@ const Entry kEntries[] = {
     {QStringLiteral("Nahrávka uložená:\n{path}"), QStringLiteral("Recording saved:\n{path}")},
     {QStringLiteral("FFmpeg skončil s chybou (kód {code})."),
      QStringLiteral("FFmpeg exited with an error (code {code}).")},
+    {QStringLiteral("FFmpeg skončil bez chyby, ale súbor nahrávky chýba alebo je prázdny."),
+     QStringLiteral("FFmpeg finished without an error, but the recording file is missing or "
+                    "empty.")},
+    {QStringLiteral("Dokončuje sa nahrávka…"), QStringLiteral("Finishing the recording…")},
     {QStringLiteral("Nahrávanie zlyhalo. Posledné riadky výstupu FFmpeg:\n\n"),
      QStringLiteral("Recording failed. Last lines of FFmpeg output:\n\n")},
     {QStringLiteral("● Nahráva sa"), QStringLiteral("● Recording")},

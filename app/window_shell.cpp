@@ -1,38 +1,29 @@
 #include "app/recorder_window.h"
 
 #include "app/texts.h"
+#include "platform/session_end.h"
+#include "recording/ffmpeg_supervisor.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QMessageBox>
-#include <QPointer>
 #include <QSettings>
+
+#include <utility>
 
 namespace orvimet {
 
 namespace {
 
-// Waits for a stopping FFmpeg; one that still runs after that is killed, so no child outlives us
-// holding the output file open.
-void finish_recording_for_shutdown(QProcess *proc) {
-    QPointer<QProcess> guard(proc);
-    guard->waitForFinished(10000);
-    if (guard && guard->state() != QProcess::NotRunning) {
-        guard->kill();
-        if (guard)
-            guard->waitForFinished(3000);
-    }
-}
+// How long the end of the program waits for FFmpeg to finish the file before it is killed.
+constexpr int QUIT_WAIT_MS = 10000;
 
-// The orderly end shared by closing the window and quitting from the tray: the recording is
-// stopped and waited for (its outcome is reported meanwhile), then the choices are kept.
+// The orderly end shared by closing the window, the quit entry and the system's requests: the
+// recording is stopped and waited for (its outcome is reported meanwhile), then the choices
+// are kept.
 void wind_down(RecorderWindow &window) {
-    if (window.process) {
-        window.stop_recording();
-        if (window.process)
-            finish_recording_for_shutdown(window.process);
-    }
+    window._finish_recording_for_exit(QUIT_WAIT_MS);
     window._save_settings();
     window._drop_region_frames();
     if (window.tray)
@@ -41,8 +32,16 @@ void wind_down(RecorderWindow &window) {
 
 } // namespace
 
+void RecorderWindow::_finish_recording_for_exit(int grace_ms) {
+    if (!process)
+        return;
+    stop_recording(); // "q" to a running FFmpeg; a run not launched yet is cancelled here
+    if (process)
+        process->finish_within(grace_ms);
+}
+
 void RecorderWindow::closeEvent(QCloseEvent *event) {
-    if (process) {
+    if (process && !_unattended_end && !qApp->isSavingSession()) {
         const auto answer = QMessageBox::question(
             this, APP_NAME,
             orvimet::tr(QStringLiteral("Nahrávanie stále beží. Zastaviť ho a ukončiť aplikáciu?")),
@@ -52,24 +51,47 @@ void RecorderWindow::closeEvent(QCloseEvent *event) {
             return;
         }
     }
-    wind_down(*this);
+    if (!std::exchange(_ending, true))
+        wind_down(*this);
     event->accept();
     QApplication::quit();
 }
 
 void RecorderWindow::_quit() {
-    wind_down(*this);
+    // A second request (a signal during the wait, say) finds the work done.
+    if (!std::exchange(_ending, true))
+        wind_down(*this);
     QApplication::quit();
+}
+
+void RecorderWindow::_end_unattended() {
+    _unattended_end = true;
+    _quit();
+}
+
+void RecorderWindow::_on_session_ending() {
+    if (process) {
+        // Nobody is there to answer a box, and the session waits for this answer.
+        const bool was_unattended = std::exchange(_unattended_end, true);
+        const quintptr handle = winId();
+        block_session_end(handle, orvimet::tr(QStringLiteral("Dokončuje sa nahrávka…")));
+        _finish_recording_for_exit(QUIT_WAIT_MS);
+        unblock_session_end(handle);
+        _unattended_end = was_unattended;
+    }
+    // Another program may still cancel the end; what the user chose is kept already.
+    _save_settings();
 }
 
 void RecorderWindow::_language_changed(int /*index*/) {
     QString code = language_combo->currentData().toString();
     if (code.isEmpty())
         code = QStringLiteral("sk");
+    // Stored before anything else, also when it is the running language again: a choice made
+    // and taken back must not leave the other language for the next start.
+    settings->setValue(QStringLiteral("language"), code);
     if (code == current_language())
         return;
-    // Stored before asking: a declined restart still applies at the next start.
-    settings->setValue(QStringLiteral("language"), code);
     const auto answer = QMessageBox::question(
         this, APP_NAME,
         orvimet::tr(

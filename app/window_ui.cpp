@@ -174,6 +174,9 @@ void RecorderWindow::_build_ui() {
     record_btn->setStyleSheet(RECORD_BUTTON_STYLE);
     open_btn = new QPushButton(t("Otvoriť priečinok"), this);
     status_label = new QLabel(t("Pripravené."), this);
+    // The saved report names the file and its size; at the window's width it needs two lines,
+    // which the record button's height leaves room for.
+    status_label->setWordWrap(true);
     control_row->addWidget(record_btn);
     control_row->addWidget(open_btn);
     control_row->addWidget(status_label, 1);
@@ -278,13 +281,17 @@ void RecorderWindow::_append_log(const QString &text) {
         return;
     // The same paragraphs the view makes of it: a line feed or paragraph separator starts one.
     clean.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    for (QString &line : clean.split(QLatin1Char('\n')))
-        _log_lines.append(std::move(line));
+    QStringList lines = clean.split(QLatin1Char('\n'));
+    for (QString &line : lines)
+        line = bounded_paragraph(std::move(line));
+    if (lines.size() > LOG_MAX_BLOCKS)
+        lines.remove(0, lines.size() - LOG_MAX_BLOCKS);
+    _log_lines.append(lines);
     if (_log_lines.size() > LOG_MAX_BLOCKS)
         _log_lines.remove(0, _log_lines.size() - LOG_MAX_BLOCKS);
     // Shown means switched on, even while the window itself sits in the tray.
     if (!log->isHidden())
-        log->appendPlainText(clean);
+        log->appendPlainText(lines.join(QLatin1Char('\n')));
 }
 
 void RecorderWindow::_clear_log() {

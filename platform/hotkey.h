@@ -27,8 +27,13 @@ void unregister_global_hotkey();
 // windows_dispatcher_MSG for its event dispatcher's own window), so both are read.
 bool is_windows_message_type(const QByteArray &event_type);
 
-enum class NativeAction { None, Hotkey, DeviceChange };
-// Which callback a native message calls; any device change counts, whatever its kind.
+// The end of the Windows session: asked first (may the session end?), then announced.
+inline constexpr unsigned WM_QUERYENDSESSION_MSG = 0x0011;
+inline constexpr unsigned WM_ENDSESSION_MSG = 0x0016;
+
+enum class NativeAction { None, Hotkey, DeviceChange, QueryEndSession, EndSession };
+// Which callback a native message calls; any device change counts, whatever its kind. The end
+// of the session counts only when it really ends (WM_ENDSESSION with a non-zero wParam).
 NativeAction classify_native_message(const QByteArray &event_type, unsigned message,
                                      quintptr wparam);
 
@@ -42,13 +47,22 @@ public:
     // Off Windows this acts on nothing: no payload there is a Windows MSG.
     bool nativeEventFilter(const QByteArray &event_type, void *message, qintptr *result) override;
 
-    // The decoded message: calls the callback it asks for, if there is one. A callback that
-    // throws is dropped so that message handling goes on.
-    void handle_message(const QByteArray &event_type, unsigned message, quintptr wparam);
+    // The end of the session. `on_query` runs when Windows asks whether the session may end
+    // (every window is asked; it must cope with being called more than once) and must have
+    // finished what cannot wait when it returns: the filter then says yes on Qt's behalf, so
+    // nothing asks a question that nobody will be there to answer. `on_end` runs when the
+    // session really ends.
+    void set_session_end(Callback on_query, Callback on_end);
+
+    // The decoded message: calls the callback it asks for, if there is one, and says which it
+    // was. A callback that throws is dropped so that message handling goes on.
+    NativeAction handle_message(const QByteArray &event_type, unsigned message, quintptr wparam);
 
 private:
     Callback _on_hotkey;
     Callback _on_device_change;
+    Callback _on_query_end_session;
+    Callback _on_end_session;
 };
 
 } // namespace orvimet

@@ -16,6 +16,8 @@ namespace orvimet {
 
 static_assert(WM_HOTKEY == WM_HOTKEY_MSG);
 static_assert(WM_DEVICECHANGE == WM_DEVICECHANGE_MSG);
+static_assert(WM_QUERYENDSESSION == WM_QUERYENDSESSION_MSG);
+static_assert(WM_ENDSESSION == WM_ENDSESSION_MSG);
 static_assert(MOD_CONTROL == HOTKEY_MOD_CONTROL && MOD_SHIFT == HOTKEY_MOD_SHIFT);
 static_assert(VK_F9 == HOTKEY_VK_F9);
 #ifdef MOD_NOREPEAT
@@ -35,7 +37,14 @@ bool NativeMessageFilter::nativeEventFilter(const QByteArray &event_type, void *
                                             qintptr *result) {
     if (message && is_windows_message_type(event_type)) {
         const auto *msg = static_cast<const MSG *>(message);
-        handle_message(event_type, msg->message, quintptr(msg->wParam));
+        if (handle_message(event_type, msg->message, quintptr(msg->wParam)) ==
+            NativeAction::QueryEndSession) {
+            // The recording has been finished by now: the session may end. Qt does not see
+            // the message, so it closes no window and no close question holds the session.
+            if (result)
+                *result = TRUE;
+            return true;
+        }
     }
     // Qt still handles every message in its own way.
     if (result)

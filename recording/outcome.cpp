@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
 #include <QStringList>
 #include <QtEndian>
 
@@ -105,12 +106,18 @@ QString unique_output_path(const QString &folder, const QDateTime &now, bool win
     return path;
 }
 
-bool mp4_has_moov(const QString &path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const qint64 end = file.size();
-    qint64 pos = 0;
+namespace {
+
+// The boxes of one level, from `data` or (top level) from the file. Each box: type and payload.
+struct Box {
+    QByteArray type;
+    qint64 offset = 0; // of the payload
+    qint64 size = 0;   // of the payload
+};
+
+// Walks the boxes in [begin, end) of the file. False when one is damaged or cut short.
+bool walk_boxes(QFile &file, qint64 begin, qint64 end, QList<Box> &out) {
+    qint64 pos = begin;
     while (end - pos >= 8) {
         if (!file.seek(pos))
             return false;
@@ -124,16 +131,67 @@ bool mp4_has_moov(const QString &path) {
                 return false;
             box = qFromBigEndian<quint64>(head.constData() + 8);
             header = 16;
-        } else if (box == 0) { // runs to the end of the file
+        } else if (box == 0) { // runs to the end
             box = quint64(end - pos);
         }
         if (box < quint64(header) || box > quint64(end - pos))
             return false; // damaged, or cut off before its end
-        if (head.mid(4, 4) == "moov")
-            return true;
+        out.append({head.mid(4, 4), pos + header, qint64(box) - header});
         pos += qint64(box);
     }
-    return false;
+    return true;
+}
+
+const Box *find_box(const QList<Box> &boxes, const char *type) {
+    for (const Box &b : boxes)
+        if (b.type == type)
+            return &b;
+    return nullptr;
+}
+
+// A `trak` whose media handler is "vide".
+bool is_video_track(QFile &file, const Box &trak) {
+    QList<Box> in_trak;
+    walk_boxes(file, trak.offset, trak.offset + trak.size, in_trak);
+    const Box *mdia = find_box(in_trak, "mdia");
+    if (!mdia)
+        return false;
+    QList<Box> in_mdia;
+    walk_boxes(file, mdia->offset, mdia->offset + mdia->size, in_mdia);
+    const Box *hdlr = find_box(in_mdia, "hdlr");
+    // version and flags, pre_defined, then the handler type
+    if (!hdlr || hdlr->size < 12 || !file.seek(hdlr->offset + 8))
+        return false;
+    return file.read(4) == "vide";
+}
+
+} // namespace
+
+Mp4Facts inspect_mp4(const QString &path) {
+    Mp4Facts facts;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return facts;
+    QList<Box> top;
+    walk_boxes(file, 0, file.size(), top);
+    // Only the boxes up to the first damaged one count; moov must be among them.
+    const Box *moov = find_box(top, "moov");
+    if (!moov)
+        return facts;
+    facts.complete = true;
+    QList<Box> in_moov;
+    walk_boxes(file, moov->offset, moov->offset + moov->size, in_moov);
+    for (const Box &b : std::as_const(in_moov)) {
+        if (b.type == "trak" && is_video_track(file, b)) {
+            facts.has_video = true;
+            break;
+        }
+    }
+    return facts;
+}
+
+bool mp4_has_moov(const QString &path) {
+    return inspect_mp4(path).complete;
 }
 
 qint64 output_file_size(const QString &path) {
@@ -141,10 +199,18 @@ qint64 output_file_size(const QString &path) {
     return info.isFile() ? info.size() : 0;
 }
 
-bool recording_saved(int exit_code, bool stopping, qint64 file_size, bool has_moov) {
+Verdict judge_recording(int exit_code, bool stopping, qint64 file_size, const Mp4Facts &mp4) {
     if (file_size <= 0)
-        return false;
-    return exit_code == 0 || (stopping && has_moov);
+        return exit_code == 0 ? Verdict::NoRecordingLeft : Verdict::Failed;
+    if (mp4.complete && !mp4.has_video && (exit_code == 0 || stopping))
+        return stopping ? Verdict::NothingRecorded : Verdict::NoRecordingLeft;
+    if (exit_code == 0 || (stopping && mp4.complete))
+        return Verdict::Saved;
+    return Verdict::Failed;
+}
+
+bool recording_saved(int exit_code, bool stopping, qint64 file_size, const Mp4Facts &mp4) {
+    return judge_recording(exit_code, stopping, file_size, mp4) == Verdict::Saved;
 }
 
 bool wants_gdi_retry(int exit_code, bool stopping, std::optional<qint64> ms_since_launch,
@@ -160,6 +226,33 @@ QString last_lines(const QString &text, int count) {
     if (lines.size() > count)
         lines = lines.mid(lines.size() - count);
     return lines.join(QLatin1Char('\n'));
+}
+
+QString failure_tail(const QString &log_text, int count) {
+    constexpr int RUN = 80; // longest run without a break opportunity
+    QStringList lines = last_lines(log_text, count).split(QLatin1Char('\n'));
+    for (QString &line : lines) {
+        if (line.size() > FAILURE_LINE_CHARS)
+            line = QStringLiteral("…") + line.right(FAILURE_LINE_CHARS - 1);
+        QString broken;
+        int run = 0;
+        for (const QChar c : std::as_const(line)) {
+            run = c.isSpace() ? 0 : run + 1;
+            if (run > RUN) {
+                broken += QChar(0x200B); // zero width space: the label may wrap here
+                run = 1;
+            }
+            broken += c;
+        }
+        line = broken;
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString bounded_paragraph(QString paragraph) {
+    if (paragraph.size() > LOG_PARAGRAPH_CHARS)
+        paragraph = QStringLiteral("…") + paragraph.right(LOG_PARAGRAPH_CHARS - 1);
+    return paragraph;
 }
 
 QString create_output_folder(const QString &folder) {

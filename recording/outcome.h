@@ -31,17 +31,33 @@ QString join_output_path(const QString &folder, const QString &name, bool window
 QString unique_output_path(const QString &folder, const QDateTime &now, bool windows,
                            const std::function<bool(const QString &)> &taken = {});
 
-// Whether the file is an MP4 whose top-level boxes are intact up to and including a complete
-// `moov` box. FFmpeg writes `moov` last, so a killed FFmpeg leaves a file without one, which no
-// player can open.
+// What the top-level boxes of an MP4 say about it.
+struct Mp4Facts {
+    // Intact up to and including a complete `moov` box. FFmpeg writes `moov` last, so a killed
+    // FFmpeg leaves a file without one, which no player can open.
+    bool complete = false;
+    // That `moov` holds a video track. FFmpeg stopped before its first frame writes a complete
+    // MP4 of a few hundred bytes without any track: a file, but no recording.
+    bool has_video = false;
+};
+Mp4Facts inspect_mp4(const QString &path);
 bool mp4_has_moov(const QString &path);
 
 // Size of the regular file at `path`; 0 when there is none.
 qint64 output_file_size(const QString &path);
 
-// Whether a finished run produced a usable recording: something was written and either FFmpeg
-// reported success or, after our stop request, the MP4 was completed.
-bool recording_saved(int exit_code, bool stopping, qint64 file_size, bool has_moov);
+enum class Verdict {
+    Saved,           // a recording is there
+    NothingRecorded, // stopped before anything was recorded: as good as a cancel
+    NoRecordingLeft, // FFmpeg said it succeeded, but left no file, an empty one or no video
+    Failed,          // FFmpeg failed; its exit code says how
+};
+// The verdict on a finished run: saved when something was written and either FFmpeg reported
+// success or, after our stop request, the MP4 was completed; a complete MP4 without video is
+// never a recording.
+Verdict judge_recording(int exit_code, bool stopping, qint64 file_size, const Mp4Facts &mp4);
+// Saved or not, as the verdict says.
+bool recording_saved(int exit_code, bool stopping, qint64 file_size, const Mp4Facts &mp4);
 
 // Whether a finished run is a quick fast-capture failure that deserves the one GDI retry.
 bool wants_gdi_retry(int exit_code, bool stopping, std::optional<qint64> ms_since_launch,
@@ -49,6 +65,17 @@ bool wants_gdi_retry(int exit_code, bool stopping, std::optional<qint64> ms_sinc
 
 // The last `count` lines of a text, joined with line feeds.
 QString last_lines(const QString &text, int count);
+
+// What the failure box shows of the log: its last `count` lines, each cut to its last
+// FAILURE_LINE_CHARS characters (the end holds the cause), with a break opportunity in every
+// long run without spaces, so the box stays on the screen whatever FFmpeg printed.
+inline constexpr int FAILURE_LINE_CHARS = 160;
+QString failure_tail(const QString &log_text, int count);
+
+// One paragraph of the log as kept: at most LOG_PARAGRAPH_CHARS characters, its end kept. An
+// FFmpeg that prints megabytes without a line break must not fill memory or the log view.
+inline constexpr int LOG_PARAGRAPH_CHARS = 2000;
+QString bounded_paragraph(QString paragraph);
 
 // Creates the folder and its missing parents. Empty text on success, else the system's
 // description of the failure naming the path.

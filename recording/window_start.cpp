@@ -3,6 +3,7 @@
 #include "app/texts.h"
 #include "recording/capture_choice.h"
 #include "recording/command_line.h"
+#include "recording/ffmpeg_supervisor.h"
 #include "recording/outcome.h"
 #include "recording/recording_process.h"
 #include "region/monitor_list.h"
@@ -15,7 +16,6 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QRadioButton>
-#include <QTimer>
 
 namespace orvimet {
 
@@ -35,35 +35,35 @@ QRect evened(const QRect &rect) {
 
 } // namespace
 
-QProcess *new_recording_process(RecorderWindow *window) {
-    auto *proc = new QProcess(window);
-    proc->setProcessChannelMode(QProcess::MergedChannels);
-    QObject::connect(proc, &QProcess::readyReadStandardOutput, window, [window, proc] {
-        if (window->process == proc)
-            window->_on_process_output();
-    });
-    QObject::connect(proc, &QProcess::started, window, [window, proc] {
-        if (window->process == proc)
-            window->_on_process_started();
-    });
-    QObject::connect(proc, &QProcess::errorOccurred, window,
-                     [window, proc](QProcess::ProcessError error) {
-                         if (window->process == proc)
-                             window->_on_process_error(error);
-                     });
-    QObject::connect(proc, &QProcess::finished, window,
-                     [window, proc](int exit_code, QProcess::ExitStatus status) {
-                         if (window->process == proc)
-                             window->_on_process_finished(exit_code, status);
-                     });
-    return proc;
+FfmpegSupervisor *new_recording_process(RecorderWindow *window) {
+    auto *run = new FfmpegSupervisor(window);
+    QObject::connect(run, &FfmpegSupervisor::outputReady, window,
+                     &RecorderWindow::_on_process_output);
+    QObject::connect(run, &FfmpegSupervisor::started, window, &RecorderWindow::_on_process_started);
+    QObject::connect(run, &FfmpegSupervisor::errorOccurred, window,
+                     &RecorderWindow::_on_process_error);
+    QObject::connect(run, &FfmpegSupervisor::ended, window, &RecorderWindow::_on_process_finished);
+    QObject::connect(run, &FfmpegSupervisor::stopOverdue, window, &RecorderWindow::_force_stop);
+    return run;
 }
 
 void RecorderWindow::toggle_recording() {
-    if (process)
+    if (process) {
         stop_recording();
-    else
-        start_recording();
+        return;
+    }
+    // While a region is being picked the overlays cover the screen: a recording would capture
+    // them, and a box would open beneath them. The pick ends first, by the user.
+    if (_picking_region)
+        return;
+    start_recording();
+}
+
+void RecorderWindow::_refuse_start(QMessageBox::Icon icon, const QString &text) {
+    QPointer<QMessageBox> box = new QMessageBox(icon, APP_NAME, text, QMessageBox::Ok, this);
+    _start_refusal = box;
+    box->exec();
+    delete box; // gone with the window already, if that was closed meanwhile
 }
 
 QList<AudioDevice> RecorderWindow::_selected_audio() const {
@@ -108,33 +108,38 @@ std::optional<CaptureTarget> RecorderWindow::_capture_target(QString &error) con
 void RecorderWindow::start_recording() {
     if (process)
         return;
+    // One refusal at a time: the hotkey pressed again while one is open brings it forward.
+    if (_start_refusal) {
+        _start_refusal->raise();
+        _start_refusal->activateWindow();
+        return;
+    }
     if (ffmpeg_path.isEmpty()) {
-        QMessageBox::warning(this, APP_NAME,
-                             orvimet::tr(QStringLiteral("FFmpeg sa nenašiel. Nainštaluj ho alebo "
-                                                        "zadaj cestu k ffmpeg.exe.")));
+        _refuse_start(QMessageBox::Warning,
+                      orvimet::tr(QStringLiteral("FFmpeg sa nenašiel. Nainštaluj ho alebo "
+                                                 "zadaj cestu k ffmpeg.exe.")));
         return;
     }
     QString error;
     const std::optional<CaptureTarget> capture = _capture_target(error);
     if (!capture) {
-        QMessageBox::information(this, APP_NAME, error);
+        _refuse_start(QMessageBox::Information, error);
         return;
     }
     const QList<AudioDevice> audio = _selected_audio();
     if (audio_check->isChecked() && audio.isEmpty()) {
-        QMessageBox::warning(
-            this, APP_NAME,
-            orvimet::tr(QStringLiteral("Nie je vybrané žiadne zvukové zariadenie. "
-                                       "Vypni zvuk alebo obnov zoznam zariadení.")));
+        _refuse_start(QMessageBox::Warning,
+                      orvimet::tr(QStringLiteral("Nie je vybrané žiadne zvukové zariadenie. "
+                                                 "Vypni zvuk alebo obnov zoznam zariadení.")));
         return;
     }
     QString folder = out_edit->text().trimmed();
     if (folder.isEmpty())
         folder = QDir::homePath();
     if (const QString failure = create_output_folder(folder); !failure.isEmpty()) {
-        QMessageBox::warning(this, APP_NAME,
-                             orvimet::tr(QStringLiteral("Priečinok sa nedá vytvoriť:\n{exc}"))
-                                 .replace(QStringLiteral("{exc}"), failure));
+        _refuse_start(QMessageBox::Warning,
+                      orvimet::tr(QStringLiteral("Priečinok sa nedá vytvoriť:\n{exc}"))
+                          .replace(QStringLiteral("{exc}"), failure));
         return;
     }
     output_path = unique_output_path(folder, QDateTime::currentDateTime(), IS_WINDOWS);
@@ -171,11 +176,8 @@ void RecorderWindow::start_recording() {
     if (hide_check->isChecked() && tray && tray->isVisible()) {
         _hidden_for_recording = true;
         hide();
-        // The delayed launch belongs to this process: a cancelled or newer recording is left alone.
-        QTimer::singleShot(400, this, [this, own = QPointer<QProcess>(process), args] {
-            if (own && own == process)
-                _launch(args);
-        });
+        // The delay belongs to this run: a cancelled run takes its pending launch along.
+        process->launch_after(400, [this, args] { _launch(args); });
     } else {
         _hidden_for_recording = false;
         _launch(args);
@@ -187,7 +189,7 @@ void RecorderWindow::_launch(const QStringList &args) {
         return;
     _launched_at = QDateTime::currentDateTime();
     _launch_clock.start();
-    process->start(ffmpeg_path, args);
+    process->launch(ffmpeg_path, args);
 }
 
 } // namespace orvimet

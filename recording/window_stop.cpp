@@ -2,65 +2,68 @@
 
 #include "app/texts.h"
 #include "platform/monitors.h"
+#include "recording/ffmpeg_supervisor.h"
 #include "recording/outcome.h"
 #include "recording/recording_process.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
-#include <QPointer>
-#include <QTimer>
+
+#include <utility>
 
 namespace orvimet {
+
+namespace {
+
+QString t(const char *slovak) {
+    return orvimet::tr(QString::fromUtf8(slovak));
+}
+
+} // namespace
+
+void RecorderWindow::_release_process() {
+    if (FfmpegSupervisor *run = std::exchange(process, nullptr))
+        run->retire();
+}
 
 void RecorderWindow::stop_recording() {
     if (!process || _stopping)
         return;
     _stopping = true;
-    status_label->setText(orvimet::tr(QStringLiteral("Ukončuje sa nahrávanie…")));
-
-    if (process->state() == QProcess::Running) {
-        process->write("q");
-        process->waitForBytesWritten(1000);
-        // Bound to this process: a later recording must never be killed by an old timer.
-        QTimer::singleShot(15000, this,
-                           [this, own = QPointer<QProcess>(process)] { _force_stop(own.data()); });
+    status_label->setText(t("Ukončuje sa nahrávanie…"));
+    // Running: FFmpeg finishes the file, and its end brings the outcome.
+    if (process->request_stop())
         return;
-    }
 
-    // Not running yet: cancel. A child still starting is ended before the object goes.
-    QProcess *cancelled = process;
-    process = nullptr;
-    if (cancelled->state() != QProcess::NotRunning) {
-        cancelled->kill();
-        cancelled->waitForFinished(1000); // its signals no longer reach us: it is not current
-    }
-    cancelled->deleteLater();
+    // Not running yet (launch pending, or still starting): cancel. The supervisor takes the
+    // pending launch along, and ends a child that is still starting.
+    _release_process();
     _stopping = false;
     _set_recording_ui(false);
     status_label->setStyleSheet(QString());
-    status_label->setText(orvimet::tr(QStringLiteral("Nahrávanie zrušené.")));
+    status_label->setText(t("Nahrávanie zrušené."));
     if (_hidden_for_recording) {
         _hidden_for_recording = false;
         _show_window();
     }
 }
 
-void RecorderWindow::_force_stop(QProcess *for_process) {
-    if (!for_process || for_process != process || process->state() == QProcess::NotRunning)
+void RecorderWindow::_force_stop() {
+    if (!process || process->state() == QProcess::NotRunning)
         return;
-    _append_log(orvimet::tr(QStringLiteral("FFmpeg neskončil včas – vynútené ukončenie.")));
+    _append_log(t("FFmpeg neskončil včas – vynútené ukončenie."));
     process->kill();
 }
 
 bool RecorderWindow::_restart_with_gdi() {
-    const std::optional<QStringList> args = _retry_args;
-    _retry_args.reset();
+    const std::optional<QStringList> args = std::exchange(_retry_args, std::nullopt);
     if (!args)
         return false;
     _force_gdi = true;
-    _append_log(orvimet::tr(QStringLiteral("Rýchle zachytávanie zlyhalo, prepínam na GDI.")));
+    _append_log(t("Rýchle zachytávanie zlyhalo, prepínam na GDI."));
     process = new_recording_process(this);
     _stopping = false;
     _set_recording_ui(true);
@@ -76,8 +79,7 @@ void RecorderWindow::_on_process_started() {
     _update_status();
     if (tray && tray->isVisible())
         tray->showMessage(APP_NAME,
-                          orvimet::tr(QStringLiteral("Nahrávanie beží. Zastavíš ho cez {hotkey} "
-                                                     "alebo ikonu v lište."))
+                          t("Nahrávanie beží. Zastavíš ho cez {hotkey} alebo ikonu v lište.")
                               .replace(QStringLiteral("{hotkey}"), HOTKEY_LABEL),
                           QSystemTrayIcon::Information, 3000);
 }
@@ -85,32 +87,24 @@ void RecorderWindow::_on_process_started() {
 void RecorderWindow::_on_process_output() {
     // Every read on its own: FFmpeg's bytes are not always valid UTF-8, and a bad byte becomes
     // U+FFFD instead of costing the rest of the line.
-    _append_log(QString::fromUtf8(process->readAllStandardOutput()));
+    _append_log(QString::fromUtf8(process->read_output()));
 }
 
 void RecorderWindow::_on_process_error(QProcess::ProcessError error) {
-    if (error != QProcess::FailedToStart)
-        return; // a crash brings its own finished signal
-    _append_log(orvimet::tr(QStringLiteral("FFmpeg sa nepodarilo spustiť: ")) + ffmpeg_path);
-    // No finished signal comes for a process that never ran; end exactly this one, once the
-    // event loop has left QProcess::start.
-    QTimer::singleShot(0, this, [this, own = QPointer<QProcess>(process)] {
-        if (own && own == process)
-            _on_process_finished(-1, QProcess::CrashExit);
-    });
+    // A crash brings its own end; a start that failed is ended by the supervisor with -1.
+    if (error == QProcess::FailedToStart)
+        _append_log(t("FFmpeg sa nepodarilo spustiť: ") + ffmpeg_path);
 }
 
 void RecorderWindow::_on_process_finished(int exit_code, QProcess::ExitStatus /*status*/) {
     if (!process)
         return;
-    if (process->bytesAvailable() > 0) // the last words belong in the log before the verdict
+    if (process->output_available() > 0) // the last words belong in the log before the verdict
         _on_process_output();
 
     tick->stop();
-    QProcess *ended = process;
-    process = nullptr;
+    _release_process();
     _set_recording_ui(false);
-    ended->deleteLater();
 
     const std::optional<qint64> since_launch =
         _launch_clock.isValid() ? std::optional<qint64>(_launch_clock.elapsed()) : std::nullopt;
@@ -127,35 +121,50 @@ void RecorderWindow::_on_process_finished(int exit_code, QProcess::ExitStatus /*
     }
 
     const qint64 size = output_file_size(output_path);
-    const bool saved =
-        recording_saved(exit_code, _stopping, size, size > 0 && mp4_has_moov(output_path));
+    const Mp4Facts mp4 = size > 0 ? inspect_mp4(output_path) : Mp4Facts{};
+    const Verdict verdict = judge_recording(exit_code, _stopping, size, mp4);
     _stopping = false;
+    // A file without a single frame is no recording; it is ours (every run gets a new name).
+    if (verdict == Verdict::NothingRecorded || verdict == Verdict::NoRecordingLeft)
+        QFile::remove(output_path);
 
-    if (saved) {
+    switch (verdict) {
+    case Verdict::Saved:
         status_label->setStyleSheet(QString());
         status_label->setText(
-            orvimet::tr(QStringLiteral("Uložené: {name} ({size})"))
+            t("Uložené: {name} ({size})")
                 .replace(QStringLiteral("{name}"), QFileInfo(output_path).fileName())
                 .replace(QStringLiteral("{size}"), _fmt_size(size)));
         if (tray && tray->isVisible())
-            tray->showMessage(APP_NAME,
-                              orvimet::tr(QStringLiteral("Nahrávka uložená:\n{path}"))
-                                  .replace(QStringLiteral("{path}"), output_path),
-                              QSystemTrayIcon::Information, 4000);
+            tray->showMessage(
+                APP_NAME,
+                t("Nahrávka uložená:\n{path}").replace(QStringLiteral("{path}"), output_path),
+                QSystemTrayIcon::Information, 4000);
         return;
+    case Verdict::NothingRecorded:
+        status_label->setStyleSheet(QString());
+        status_label->setText(t("Nahrávanie zrušené."));
+        return;
+    case Verdict::NoRecordingLeft:
+        status_label->setText(
+            t("FFmpeg skončil bez chyby, ale súbor nahrávky chýba alebo je prázdny."));
+        break;
+    case Verdict::Failed:
+        status_label->setText(t("FFmpeg skončil s chybou (kód {code}).")
+                                  .replace(QStringLiteral("{code}"), QString::number(exit_code)));
+        break;
     }
-
     status_label->setStyleSheet(QStringLiteral("color: #C62828;"));
-    status_label->setText(orvimet::tr(QStringLiteral("FFmpeg skončil s chybou (kód {code})."))
-                              .replace(QStringLiteral("{code}"), QString::number(exit_code)));
-    const QString tail = last_lines(_log_text(), 12);
+    const QString tail = failure_tail(_log_text(), 12);
     log_check->setChecked(true);
+    // At the end of the session, or when the system ends the program, nobody answers a box:
+    // the status line and the log tell it.
+    if (_unattended_end)
+        return;
     // Modal: a new recording may start from the tray or the hotkey while this is open; nothing
     // below this line touches the recording state.
-    QMessageBox::critical(
-        this, APP_NAME,
-        orvimet::tr(QStringLiteral("Nahrávanie zlyhalo. Posledné riadky výstupu FFmpeg:\n\n")) +
-            tail);
+    QMessageBox::critical(this, APP_NAME,
+                          t("Nahrávanie zlyhalo. Posledné riadky výstupu FFmpeg:\n\n") + tail);
 }
 
 } // namespace orvimet

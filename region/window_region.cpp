@@ -9,6 +9,8 @@
 #include "region/region_geometry.h"
 #include "region/region_selector.h"
 
+#include <QAction>
+
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -24,6 +26,9 @@ void RecorderWindow::_pick_region() {
     _selector = selector;
     connect(selector, &RegionSelector::finished, this, &RecorderWindow::_region_picked);
     _picking_region = true;
+    // No recording starts while the overlays cover the screen (the hotkey is ignored as well).
+    if (tray_toggle_action)
+        tray_toggle_action->setEnabled(false);
     _update_region_frame();
     hide();
     // Give the window time to leave the screen, or the overlays would dim it too.
@@ -32,6 +37,8 @@ void RecorderWindow::_pick_region() {
 
 void RecorderWindow::_region_picked(const std::optional<QRect> &rect) {
     _picking_region = false;
+    if (tray_toggle_action)
+        tray_toggle_action->setEnabled(true);
     _show_window();
     if (rect) {
         region = *rect;

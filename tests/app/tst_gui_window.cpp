@@ -119,6 +119,40 @@ private slots:
         w->grab().save(shot_dir() + QStringLiteral("/window-log-%1.png").arg(language));
     }
 
+    // The saved report at the window's default width: every word of it on screen, the size
+    // with its closing parenthesis included.
+    void statusShownWhole_data() {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("sk") << "sk";
+        QTest::newRow("en") << "en";
+    }
+    void statusShownWhole() {
+        QFETCH(QString, language);
+        auto w = shown_window(language);
+        QVERIFY(w);
+        const QString text = orvimet::tr(QStringLiteral("Uložené: {name} ({size})"))
+                                 .replace(QStringLiteral("{name}"),
+                                          QStringLiteral("zaznam_2026-12-15_23-08-34_2.mp4"))
+                                 .replace(QStringLiteral("{size}"), QStringLiteral("1024.0 MB"));
+        w->status_label->setText(text);
+        // As narrow as the window's layout lets it be (its default width is no wider).
+        w->resize(qMax(w->minimumWidth(), w->minimumSizeHint().width()), w->height());
+        QTest::qWait(200);
+        QLabel *label = w->status_label;
+        const int flags = label->wordWrap() ? int(Qt::TextWordWrap) : 0;
+        const QRect needed =
+            label->fontMetrics().boundingRect(label->contentsRect(), flags, label->text());
+        QVERIFY2(needed.width() <= label->contentsRect().width() &&
+                     needed.height() <= label->contentsRect().height(),
+                 qPrintable(QStringLiteral("needs %1x%2, has %3x%4")
+                                .arg(needed.width())
+                                .arg(needed.height())
+                                .arg(label->contentsRect().width())
+                                .arg(label->contentsRect().height())));
+        check_fits(*w);
+        w->grab().save(shot_dir() + QStringLiteral("/window-saved-%1.png").arg(language));
+    }
+
     void stereoMixIsBold() {
         auto w = shown_window(QStringLiteral("sk"));
         QVERIFY(w);

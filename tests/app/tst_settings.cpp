@@ -352,10 +352,11 @@ private slots:
         QCOMPARE(current_language(), QStringLiteral("sk"));
         QCOMPARE(state_of(*w), before.left(before.size() - 2) + QStringLiteral("en"));
 
-        // Going back to the running language asks nothing and stores nothing.
+        // Going back to the running language asks nothing, and the next start is Slovak again.
         w->language_combo->setCurrentIndex(0);
         QCOMPARE(answer.seen.size(), 1);
-        QCOMPARE(ScratchStore::store().value("language").toString(), QStringLiteral("en"));
+        QCOMPARE(ScratchStore::store().value("language").toString(), QStringLiteral("sk"));
+        QCOMPARE(detect_language(*w->settings), QStringLiteral("sk"));
     }
 
     void languageChangeAnsweredYes() {

@@ -4,6 +4,7 @@
 #include "app/texts.h"
 #include "ffmpeg/locate.h"
 #include "ffmpeg/probes.h"
+#include "recording/ffmpeg_supervisor.h"
 #include "standin.h"
 
 #include <QComboBox>
@@ -419,7 +420,7 @@ void TestWindowDetection::no_refresh_while_recording() {
     auto w = make_window();
     const int before = listing_runs();
     const QStringList log_before = log_lines(*w);
-    w->process = new QProcess(w.get()); // a recording is in progress
+    w->process = new FfmpegSupervisor(w.get()); // a recording is in progress
 
     set_devices({"Mic", "Headset"});
     QSignalSpy fired(w->_devchange_timer, &QTimer::timeout);

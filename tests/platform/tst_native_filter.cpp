@@ -74,6 +74,12 @@ void TestNativeFilter::classify_data() {
         << GENERIC << WM_DEVICECHANGE_MSG << id << NativeAction::DeviceChange;
     QTest::newRow("other message with the hotkey id")
         << DISPATCHER << 0x0100u << id << NativeAction::None;
+    QTest::newRow("may the session end?")
+        << GENERIC << WM_QUERYENDSESSION_MSG << quintptr(0) << NativeAction::QueryEndSession;
+    QTest::newRow("the session ends")
+        << GENERIC << WM_ENDSESSION_MSG << quintptr(1) << NativeAction::EndSession;
+    QTest::newRow("the session end was cancelled")
+        << GENERIC << WM_ENDSESSION_MSG << quintptr(0) << NativeAction::None;
     QTest::newRow("X11 event type")
         << QByteArray("xcb_generic_event_t") << WM_HOTKEY_MSG << id << NativeAction::None;
     QTest::newRow("macOS event type") << QByteArray("mac_generic_NSEvent") << WM_DEVICECHANGE_MSG

@@ -3,6 +3,7 @@
 // with ffprobe.
 #include "recording_harness.h"
 
+#include "recording/ffmpeg_supervisor.h"
 #include "recording/outcome.h"
 
 #include <QAction>
@@ -321,7 +322,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([this] { return w->process && w->started_at; }, 20000));
         QVERIFY(w->output_path != first_file);
         QVERIFY(QTest::qWaitFor([this] { return output_file_size(w->output_path) > 0; }, 20000));
-        QPointer<QProcess> second = w->process;
+        QPointer<FfmpegSupervisor> second = w->process;
         // The two stops lie seconds apart, so the two timers cannot be told apart by chance.
         record_for(2000);
         const qint64 gap = since_first_stop.elapsed();
@@ -364,6 +365,42 @@ private slots:
         QVERIFY(w->close());
         QVERIFY(!w->process);
         check_saved(1920, 1080, 0, seconds);
+    }
+
+    // "Ukončiť" from the tray while recording: the recording is finished and saved, then the
+    // event loop ends.
+    void quit_from_tray_while_recording() {
+        w->toggle_recording();
+        QVERIFY(wait_started());
+        record_for(1500);
+        const double seconds = recorded.elapsed() / 1000.0;
+        QTimer::singleShot(0, w.get(), [this] { w->tray_quit_action->trigger(); });
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
+        guard.start(30000);
+        QCOMPARE(QApplication::exec(), 0);
+        QVERIFY(!w->process);
+        QVERIFY(!w->tray->isVisible());
+        check_saved(1920, 1080, 0, seconds);
+    }
+
+    // The folder removed while FFmpeg records into it: FFmpeg ends with 0, the file is gone,
+    // and the report says that the recording file is missing, not "an error (code 0)".
+    void folder_removed_while_recording() {
+        w->toggle_recording();
+        QVERIFY(wait_started());
+        record_for(1000);
+        QVERIFY(QDir(folder).removeRecursively());
+        BoxAnswerer answer;
+        w->toggle_recording();
+        QVERIFY(wait_idle());
+        QCOMPARE(
+            w->status_label->text(),
+            QStringLiteral("FFmpeg skončil bez chyby, ale súbor nahrávky chýba alebo je prázdny."));
+        QCOMPARE(w->status_label->styleSheet(), QStringLiteral("color: #C62828;"));
+        QCOMPARE(answer.seen.size(), 1);
+        QCOMPARE(answer.seen[0].icon, QMessageBox::Critical);
     }
 };
 

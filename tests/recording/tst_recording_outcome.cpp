@@ -267,31 +267,119 @@ private slots:
         QCOMPARE(orvimet::output_file_size(path), 7);
     }
 
-    void recording_saved_data() {
+    void judge_recording_data() {
         QTest::addColumn<int>("exit_code");
         QTest::addColumn<bool>("stopping");
         QTest::addColumn<qint64>("size");
         QTest::addColumn<bool>("moov");
-        QTest::addColumn<bool>("saved");
-        QTest::newRow("clean stop") << 0 << true << qint64(5000) << true << true;
-        QTest::newRow("ended by itself with 0") << 0 << false << qint64(5000) << true << true;
-        QTest::newRow("exit 0 but no file") << 0 << false << qint64(0) << false << false;
-        QTest::newRow("exit 0 after stop, no file") << 0 << true << qint64(0) << false << false;
+        QTest::addColumn<bool>("video");
+        QTest::addColumn<int>("verdict");
+        const int saved = int(Verdict::Saved);
+        const int nothing = int(Verdict::NothingRecorded);
+        const int no_file = int(Verdict::NoRecordingLeft);
+        const int failed = int(Verdict::Failed);
+        QTest::newRow("clean stop") << 0 << true << qint64(5000) << true << true << saved;
+        QTest::newRow("ended by itself with 0")
+            << 0 << false << qint64(5000) << true << true << saved;
+        QTest::newRow("exit 0, not an MP4 we can read")
+            << 0 << false << qint64(5000) << false << false << saved;
+        QTest::newRow("exit 0 but no file") << 0 << false << qint64(0) << false << false << no_file;
+        QTest::newRow("exit 0 after stop, no file (folder removed)")
+            << 0 << true << qint64(0) << false << false << no_file;
+        QTest::newRow("stopped before the first frame")
+            << 0 << true << qint64(262) << true << false << nothing;
+        QTest::newRow("stopped before the first frame, killed")
+            << 9 << true << qint64(262) << true << false << nothing;
+        QTest::newRow("exit 0 by itself without a frame")
+            << 0 << false << qint64(262) << true << false << no_file;
         QTest::newRow("stopped, non-zero, complete MP4")
-            << 255 << true << qint64(5000) << true << true;
-        QTest::newRow("killed after stop, no moov") << 9 << true << qint64(5000) << false << false;
-        QTest::newRow("stopped, non-zero, empty") << 1 << true << qint64(0) << false << false;
+            << 255 << true << qint64(5000) << true << true << saved;
+        QTest::newRow("killed after stop, no moov")
+            << 9 << true << qint64(5000) << false << false << failed;
+        QTest::newRow("stopped, non-zero, empty")
+            << 1 << true << qint64(0) << false << false << failed;
         QTest::newRow("crashed unasked, complete-looking file")
-            << 11 << false << qint64(5000) << true << false;
-        QTest::newRow("failed to start") << -1 << false << qint64(0) << false << false;
+            << 11 << false << qint64(5000) << true << true << failed;
+        QTest::newRow("crashed unasked, trackless file")
+            << 11 << false << qint64(262) << true << false << failed;
+        QTest::newRow("failed to start") << -1 << false << qint64(0) << false << false << failed;
     }
-    void recording_saved() {
+    void judge_recording() {
         QFETCH(int, exit_code);
         QFETCH(bool, stopping);
         QFETCH(qint64, size);
         QFETCH(bool, moov);
-        QFETCH(bool, saved);
-        QCOMPARE(orvimet::recording_saved(exit_code, stopping, size, moov), saved);
+        QFETCH(bool, video);
+        QFETCH(int, verdict);
+        const Mp4Facts mp4{moov, video};
+        QCOMPARE(int(orvimet::judge_recording(exit_code, stopping, size, mp4)), verdict);
+        QCOMPARE(orvimet::recording_saved(exit_code, stopping, size, mp4),
+                 verdict == int(Verdict::Saved));
+    }
+
+    // Real files: a recording has a video track; FFmpeg stopped before its first frame, or a
+    // track of sound alone, has none; a handler box outside a track does not count.
+    void inspect_mp4_video() {
+        const QString trackless = scratch.filePath(QStringLiteral("trackless.mp4"));
+        QProcess none;
+        none.start(ffmpeg, {"-hide_banner", "-y", "-loglevel", "error", "-f", "lavfi", "-i",
+                            "testsrc2=size=320x240:rate=15", "-frames:v", "0", "-c:v", "libx264",
+                            "-pix_fmt", "yuv420p", trackless});
+        QVERIFY(none.waitForFinished(30000));
+        QCOMPARE(none.exitCode(), 0);
+        const QString sound = scratch.filePath(QStringLiteral("sound.mp4"));
+        QProcess audio;
+        audio.start(ffmpeg, {"-hide_banner", "-y", "-loglevel", "error", "-f", "lavfi", "-i",
+                             "sine=frequency=440:duration=0.5", "-c:a", "aac", sound});
+        QVERIFY(audio.waitForFinished(30000));
+        QCOMPARE(audio.exitCode(), 0);
+
+        const Mp4Facts full = inspect_mp4(complete_mp4);
+        QVERIFY(full.complete && full.has_video);
+        const Mp4Facts empty = inspect_mp4(trackless);
+        QVERIFY(empty.complete && !empty.has_video);
+        QVERIFY(QFileInfo(trackless).size() < 1000);
+        const Mp4Facts only_sound = inspect_mp4(sound);
+        QVERIFY(only_sound.complete && !only_sound.has_video);
+        const Mp4Facts killed = inspect_mp4(killed_mp4);
+        QVERIFY(!killed.complete && !killed.has_video);
+    }
+
+    void failure_tail() {
+        // Twelve lines of a long log, the last one endless: bounded, its end (the cause) kept,
+        // and breakable for the box's label.
+        QStringList log;
+        for (int i = 0; i < 20; ++i)
+            log << QStringLiteral("line %1").arg(i);
+        log << QString(50000, QLatin1Char('x')) + QStringLiteral(" Error: disk full");
+        const QString tail = orvimet::failure_tail(log.join(QLatin1Char('\n')), 12);
+        const QStringList lines = tail.split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 12);
+        QCOMPARE(lines.first(), QStringLiteral("line 9"));
+        QVERIFY(lines.last().endsWith(QStringLiteral(" Error: disk full")));
+        QVERIFY(lines.last().startsWith(QStringLiteral("…")));
+        QString plain = lines.last();
+        plain.remove(QChar(0x200B));
+        QCOMPARE(plain.size(), FAILURE_LINE_CHARS);
+        // No run of more than 80 characters without a place to wrap.
+        int run = 0;
+        for (const QChar c : lines.last()) {
+            run = (c.isSpace() || c == QChar(0x200B)) ? 0 : run + 1;
+            QVERIFY(run <= 80);
+        }
+        // Short lines pass unchanged.
+        QCOMPARE(orvimet::failure_tail(QStringLiteral("a b\nc"), 12), QStringLiteral("a b\nc"));
+    }
+
+    void bounded_paragraph() {
+        QCOMPARE(orvimet::bounded_paragraph(QStringLiteral("short")), QStringLiteral("short"));
+        const QString exact(LOG_PARAGRAPH_CHARS, QLatin1Char('e'));
+        QCOMPARE(orvimet::bounded_paragraph(exact), exact);
+        const QString cut =
+            orvimet::bounded_paragraph(QString(100000, QLatin1Char('x')) + QStringLiteral("end"));
+        QCOMPARE(cut.size(), LOG_PARAGRAPH_CHARS);
+        QVERIFY(cut.startsWith(QStringLiteral("…x")));
+        QVERIFY(cut.endsWith(QStringLiteral("xend")));
     }
 
     void wants_gdi_retry_data() {

@@ -4,17 +4,25 @@
 #include "recording_harness.h"
 
 #include "recording/command_line.h"
+#include "recording/ffmpeg_supervisor.h"
 #include "recording/outcome.h"
 
 #include <QComboBox>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QAction>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QtTest>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/types.h>
+#endif
 
 using namespace orvimet;
 using namespace recording_test;
@@ -24,6 +32,34 @@ namespace {
 const QString FAILED_HEAD =
     QStringLiteral("Nahrávanie zlyhalo. Posledné riadky výstupu FFmpeg:\n\n");
 const QString RED = QStringLiteral("color: #C62828;");
+const QString NO_RECORDING_LEFT =
+    QStringLiteral("FFmpeg skončil bez chyby, ale súbor nahrávky chýba alebo je prázdny.");
+
+// A complete MP4 without any track, as FFmpeg leaves it when stopped before its first frame.
+QByteArray trackless_mp4() {
+    QString program = qEnvironmentVariable("STANDIN_REAL_FFMPEG");
+    if (program.isEmpty())
+        program = QStringLiteral("ffmpeg");
+    QProcess ffmpeg;
+    const QString out = QDir::temp().filePath(
+        QStringLiteral("orvimet-trackless-%1.mp4").arg(QCoreApplication::applicationPid()));
+    ffmpeg.start(program, {"-hide_banner", "-y", "-loglevel", "error", "-f", "lavfi", "-i",
+                           "testsrc2=size=320x240:rate=15", "-frames:v", "0", "-c:v", "libx264",
+                           "-pix_fmt", "yuv420p", out});
+    if (!ffmpeg.waitForFinished(30000))
+        return {};
+    QFile file(out);
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly))
+        bytes = file.readAll();
+    file.remove();
+    return bytes;
+}
+
+bool put_file(const QString &path, const QByteArray &bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
 
 } // namespace
 
@@ -309,7 +345,7 @@ private slots:
         set_mode("hang");
         w->start_recording();
         QVERIFY(w->process);
-        QPointer<QProcess> first = w->process;
+        QPointer<FfmpegSupervisor> first = w->process;
         if (first->state() == QProcess::Running)
             QSKIP("the child was already running when asked");
         w->stop_recording();
@@ -347,7 +383,7 @@ private slots:
         QVERIFY(w->log_check->isChecked());
         QCOMPARE(answer.seen.size(), 1);
         QCOMPARE(answer.seen[0].icon, QMessageBox::Critical);
-        QCOMPARE(answer.seen[0].text, FAILED_HEAD + last_lines(w->_log_text(), 12));
+        QCOMPARE(answer.seen[0].text, FAILED_HEAD + failure_tail(w->_log_text(), 12));
         QCOMPARE(w->record_btn->text(), QStringLiteral("●  Nahrávať"));
         QCOMPARE(w->tray->toolTip(), APP_NAME);
         QVERIFY(w->radio_full->isEnabled());
@@ -356,17 +392,20 @@ private slots:
     void failure_without_retry_data() {
         QTest::addColumn<bool>("fast");
         QTest::addColumn<QByteArray>("mode");
-        QTest::addColumn<int>("code");
-        QTest::newRow("GDI run fails at once") << false << QByteArray("exit:1:0") << 1;
-        QTest::newRow("fast capture fails after 5 s") << true << QByteArray("exit:1:5100") << 1;
-        QTest::newRow("exit 0 but no file") << false << QByteArray("exit:0:0") << 0;
+        QTest::addColumn<QString>("status");
+        const QString code = QStringLiteral("FFmpeg skončil s chybou (kód %1).");
+        QTest::newRow("GDI run fails at once") << false << QByteArray("exit:1:0") << code.arg(1);
+        QTest::newRow("fast capture fails after 5 s")
+            << true << QByteArray("exit:1:5100") << code.arg(1);
+        // Success without a file is a failure, and says so without calling 0 an error code.
+        QTest::newRow("exit 0 but no file") << false << QByteArray("exit:0:0") << NO_RECORDING_LEFT;
         // abort() ends with SIGABRT on Linux and with exit code 3 on Windows.
-        QTest::newRow("crash") << false << QByteArray("crash") << (IS_WINDOWS ? 3 : 6);
+        QTest::newRow("crash") << false << QByteArray("crash") << code.arg(IS_WINDOWS ? 3 : 6);
     }
     void failure_without_retry() {
         QFETCH(bool, fast);
         QFETCH(QByteArray, mode);
-        QFETCH(int, code);
+        QFETCH(QString, status);
         if (fast)
             use_fast_capture();
         set_mode(mode);
@@ -374,8 +413,8 @@ private slots:
         w->start_recording();
         QVERIFY(wait_idle(30000));
         QCOMPARE(standin_runs(standin_log).size(), 1);
-        QCOMPARE(w->status_label->text(),
-                 QStringLiteral("FFmpeg skončil s chybou (kód %1).").arg(code));
+        QCOMPARE(w->status_label->text(), status);
+        QCOMPARE(w->status_label->styleSheet(), RED);
         QCOMPARE(answer.seen.size(), 1);
         QVERIFY(!w->_force_gdi);
         QVERIFY(!w->_log_text().contains(QStringLiteral("prepínam na GDI")));
@@ -395,7 +434,7 @@ private slots:
     void start_while_failure_box_open() {
         set_mode("exit:2:0");
         BoxAnswerer answer;
-        QPointer<QProcess> second;
+        QPointer<FfmpegSupervisor> second;
         answer.while_open = [&](QMessageBox *) {
             if (second || answer.seen.size() > 1)
                 return;
@@ -458,8 +497,8 @@ private slots:
         w->_update_status();
         QVERIFY(w->status_label->text().endsWith(QStringLiteral("   2 kB")));
 
-        QProcess *running = w->process;
-        QSignalSpy written(running, &QIODevice::bytesWritten);
+        FfmpegSupervisor *running = w->process;
+        QSignalSpy written(running->qprocess(), &QIODevice::bytesWritten);
         w->stop_recording();
         QCOMPARE(w->status_label->text(), QStringLiteral("Ukončuje sa nahrávanie…"));
         w->stop_recording();
@@ -489,11 +528,188 @@ private slots:
     }
 
     void stale_timers_do_nothing() {
-        w->_force_stop(nullptr);
-        QProcess other;
-        w->_force_stop(&other);
+        w->_force_stop(); // nothing records: nothing to force
         QVERIFY(!w->_log_text().contains(QStringLiteral("vynútené")));
         QCOMPARE(RecorderWindow::_fmt_size(1310720), QStringLiteral("1.2 MB"));
+    }
+
+    // FFmpeg stopped before its first frame leaves a complete MP4 without any track: nothing
+    // was recorded. Stopped by the user it reads as a cancel; ended by itself with 0 it is a
+    // failure with its own text. Either way the empty file does not stay.
+    void nothing_recorded_data() {
+        QTest::addColumn<bool>("stop");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<int>("boxes");
+        QTest::newRow("stopped at once") << true << QStringLiteral("Nahrávanie zrušené.") << 0;
+        QTest::newRow("ended by itself") << false << NO_RECORDING_LEFT << 1;
+    }
+    void nothing_recorded() {
+        QFETCH(bool, stop);
+        QFETCH(QString, status);
+        QFETCH(int, boxes);
+        const QByteArray empty_mp4 = trackless_mp4();
+        QVERIFY(!empty_mp4.isEmpty());
+        // "hang" ignores the stop byte and is killed, as an FFmpeg stopped before its first
+        // frame ends; "exit:0" ends by itself. Both leave the trackless file behind.
+        set_mode(stop ? "hang" : "exit:0:1500");
+        BoxAnswerer answer;
+        w->start_recording();
+        QTRY_VERIFY_WITH_TIMEOUT(w->started_at.has_value(), 20000);
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(put_file(w->output_path, empty_mp4));
+        const Mp4Facts facts = inspect_mp4(w->output_path);
+        QVERIFY(facts.complete);
+        QVERIFY(!facts.has_video);
+        if (stop) {
+            w->stop_recording();
+            w->process->kill();
+        }
+        QVERIFY(wait_idle());
+        QCOMPARE(w->status_label->text(), status);
+        QCOMPARE(answer.seen.size(), boxes);
+        QVERIFY(!QFile::exists(w->output_path));
+        QVERIFY(!w->status_label->text().contains(QStringLiteral("(0 kB)")));
+    }
+
+    // One line of 30 000 characters (near the most a Windows environment variable holds): the log
+    // keeps a bounded end of it, and the failure box shows a bounded end that still holds the
+    // cause.
+    void endless_line_is_bounded() {
+        const QString cause = QStringLiteral(" cause: No space left on device");
+        set_mode("print");
+        qputenv("STANDIN_STDERR", QByteArray(30000, 'x') + cause.toUtf8());
+        qputenv("STANDIN_EXIT", "1");
+        BoxAnswerer answer;
+        w->start_recording();
+        QVERIFY(wait_idle());
+        qunsetenv("STANDIN_STDERR");
+        qunsetenv("STANDIN_EXIT");
+        for (const QString &line : log_lines())
+            QVERIFY2(line.size() <= LOG_PARAGRAPH_CHARS, qPrintable(QString::number(line.size())));
+        QVERIFY(w->_log_text().endsWith(cause));
+        QCOMPARE(answer.seen.size(), 1);
+        const QString box = answer.seen[0].text;
+        QVERIFY(box.startsWith(FAILED_HEAD));
+        QVERIFY(box.endsWith(cause));
+        QVERIFY2(box.size() < FAILED_HEAD.size() + 12 * (FAILURE_LINE_CHARS + 10),
+                 qPrintable(QString::number(box.size())));
+        QVERIFY(w->log->toPlainText().size() <= w->_log_text().size());
+    }
+
+    void empty_folder_records_into_home() {
+        w->out_edit->setText(QStringLiteral("   "));
+        set_mode("hang");
+        w->start_recording();
+        QVERIFY(w->process);
+        QCOMPARE(QFileInfo(w->output_path).absolutePath(),
+                 QFileInfo(scratch->home()).absoluteFilePath());
+    }
+
+    // Hiding needs the tray to come back from; without a tray the window stays and FFmpeg
+    // starts at once.
+    void hide_option_without_tray() {
+        w->hide_check->setChecked(true);
+        w->tray->hide();
+        w->show();
+        set_mode("hang");
+        w->start_recording();
+        QVERIFY(w->process);
+        QVERIFY(!w->process->launch_pending());
+        QVERIFY(w->process->state() != QProcess::NotRunning);
+        QVERIFY(!w->isHidden());
+        QVERIFY(!w->_hidden_for_recording);
+    }
+
+    // The tray's quit entry inside the application's own event loop, which it must end.
+    bool quit_from_tray(int ms) {
+        QTimer::singleShot(0, w.get(), [this] { w->tray_quit_action->trigger(); });
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
+        guard.start(ms);
+        return QApplication::exec() == 0;
+    }
+
+    void quit_during_launch_delay() {
+        hide_with_tray();
+        w->start_recording();
+        QVERIFY(w->process && w->process->launch_pending());
+        QVERIFY(quit_from_tray(5000));
+        QVERIFY(!w->process);
+        QCOMPARE(w->status_label->text(), QStringLiteral("Nahrávanie zrušené."));
+        QVERIFY(!w->tray->isVisible());
+        QTest::qWait(600); // past the launch delay: FFmpeg never ran
+        QCOMPARE(standin_runs(standin_log).size(), 0);
+        QVERIFY(Scratch::stored_keys().contains(QStringLiteral("output_dir")));
+    }
+
+    // FFmpeg ignores "q" at quit: the 10 s wait, the kill noted in the log, the failure
+    // report, and then the end of the program.
+    void quit_while_ffmpeg_ignores_the_stop() {
+        set_mode("hang");
+        w->start_recording();
+        QTRY_VERIFY_WITH_TIMEOUT(w->started_at.has_value(), 20000);
+        const qint64 pid = w->process->processId();
+        BoxAnswerer answer;
+        QElapsedTimer waited;
+        waited.start();
+        QVERIFY(quit_from_tray(30000));
+        QVERIFY(waited.elapsed() >= 10000);
+        QVERIFY(!w->process);
+        QCOMPARE(log_lines().count(QStringLiteral("FFmpeg neskončil včas – vynútené ukončenie.")),
+                 1);
+        QCOMPARE(answer.seen.size(), 1);
+        QCOMPARE(answer.seen[0].icon, QMessageBox::Critical);
+        QCOMPARE(w->status_label->text(),
+                 QStringLiteral("FFmpeg skončil s chybou (kód %1).").arg(IS_WINDOWS ? 0xF291 : 9));
+#ifdef Q_OS_UNIX
+        QVERIFY(::kill(pid_t(pid), 0) != 0);
+#else
+        Q_UNUSED(pid);
+#endif
+    }
+
+    // While a region is picked, the hotkey and the tray entry start nothing (a box would open
+    // beneath the overlays, a recording would capture them).
+    void no_start_while_picking_a_region() {
+        w->radio_region->setChecked(true); // no region yet: a start would ask for one
+        w->show();
+        w->_pick_region();
+        QVERIFY(!w->tray_toggle_action->isEnabled());
+        BoxAnswerer answer;
+        w->toggle_recording();
+        w->tray_toggle_action->trigger();
+        QTest::qWait(100);
+        QVERIFY(!w->process);
+        QCOMPARE(answer.seen.size(), 0);
+        w->_region_picked(QRect(10, 20, 640, 480));
+        QVERIFY(w->tray_toggle_action->isEnabled());
+        set_mode("hang");
+        w->toggle_recording();
+        QVERIFY(w->process);
+    }
+
+    // Pressing the hotkey again while a refusal is open brings that box forward; no second.
+    void one_refusal_box_at_a_time() {
+        w->ffmpeg_path.clear();
+        BoxAnswerer answer;
+        int open_boxes = 0;
+        answer.while_open = [&](QMessageBox *) {
+            w->toggle_recording();
+            w->toggle_recording();
+            QApplication::processEvents();
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (qobject_cast<QMessageBox *>(top) && top->isVisible())
+                    ++open_boxes;
+        };
+        w->toggle_recording();
+        QCOMPARE(answer.seen.size(), 1);
+        QCOMPARE(open_boxes, 1);
+        QVERIFY(!w->process);
+        // Closed, the next start refuses again.
+        answer.while_open = nullptr;
+        w->toggle_recording();
+        QCOMPARE(answer.seen.size(), 2);
     }
 };
 

@@ -3,6 +3,7 @@
 #include "region/region_test_access.h"
 #include "app/recorder_window.h"
 #include "app/scratch_store.h"
+#include "recording/ffmpeg_supervisor.h"
 #include "region/region_frame.h"
 #include "region/region_overlay.h"
 #include "region/region_selector.h"
@@ -176,7 +177,8 @@ private slots:
         for (RegionFrame *frame : std::as_const(w->_frames))
             frame->raise(); // still above the new window, as an always-on-top window is
 
-        w->process = new QProcess(w.get()); // what a running recording looks like to the frames
+        w->process = new orvimet::FfmpegSupervisor(
+            w.get()); // what a running recording looks like to the frames
         w->_set_recording_ui(true);
         QVERIFY(frames_follow(*w));
         for (RegionFrame *frame : std::as_const(w->_frames)) {

@@ -241,6 +241,7 @@ e2e_started=$(date +%s)
 if selected e2e; then
     e2e
 fi
+selected e2e-lifetime && source "$here/e2e-lifetime.sh" # FFmpeg's life: kill, session end
 e2e_seconds=$(($(date +%s) - e2e_started))
 clear_settings
 

@@ -9,6 +9,11 @@
 //       single instance, hotkey ownership, one recording, orderly end
 //   win_driver start-close <recorder.exe>
 //       start, wait for the window, close it, expect exit status 0
+//   win_driver kill-while-recording <recorder.exe> <record-seconds>
+//       the recorder killed outright while it records: FFmpeg must not outlive it
+//   win_driver record-until-end <recorder.exe> <record-seconds>
+//       starts a recording, says "ok recording", then waits for the recorder to end
+//       on its own (the caller ends the session meanwhile) and checks how it ended
 
 #include <windows.h>
 #include <tlhelp32.h>
@@ -137,6 +142,32 @@ bool wait_until(const std::function<bool()> &condition, DWORD timeout_ms) {
             return false;
         Sleep(100);
     }
+}
+
+// Process ids of the FFmpeg children of one process.
+std::vector<DWORD> ffmpeg_pids_of(DWORD pid) {
+    std::vector<DWORD> pids;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return pids;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more;
+         more = Process32NextW(snapshot, &entry)) {
+        if (entry.th32ParentProcessID == pid && _wcsicmp(entry.szExeFile, L"ffmpeg.exe") == 0)
+            pids.push_back(entry.th32ProcessID);
+    }
+    CloseHandle(snapshot);
+    return pids;
+}
+
+bool process_ends_within(DWORD pid, DWORD timeout_ms) {
+    HANDLE handle = OpenProcess(SYNCHRONIZE, FALSE, pid);
+    if (!handle)
+        return true; // gone already
+    const bool ended = WaitForSingleObject(handle, timeout_ms) == WAIT_OBJECT_0;
+    CloseHandle(handle);
+    return ended;
 }
 
 int ffmpeg_children_of(DWORD pid) {
@@ -269,6 +300,62 @@ int run_start_close(const std::wstring &exe) {
     return g_failures == 0 ? 0 : 1;
 }
 
+// Starts the recorder and a hotkey recording; the FFmpeg ids, or none when that failed.
+std::vector<DWORD> start_recording(const std::wstring &exe, Child &child, int seconds) {
+    if (!start(exe, child)) {
+        check(false, "start the recorder");
+        return {};
+    }
+    HWND window = wait_for_main_window(child);
+    check(window != nullptr, "the recorder shows its main window");
+    if (!window)
+        return {};
+    const DWORD pid = child.info.dwProcessId;
+    press_hotkey(GetWindowThreadProcessId(window, nullptr));
+    std::vector<DWORD> ffmpeg;
+    const bool started = wait_until([&] { return !(ffmpeg = ffmpeg_pids_of(pid)).empty(); }, 30000);
+    check(started, "the hotkey starts a recording (FFmpeg child running)");
+    if (started)
+        Sleep(static_cast<DWORD>(seconds) * 1000);
+    return ffmpeg;
+}
+
+int run_kill_while_recording(const std::wstring &exe, int seconds) {
+    Child child;
+    const std::vector<DWORD> ffmpeg = start_recording(exe, child, seconds);
+    if (ffmpeg.empty())
+        return 1;
+    TerminateProcess(child.info.hProcess, 1);
+    check(child.wait_exit(10000) != -1, "the recorder is killed");
+    bool all_ended = true;
+    for (DWORD pid : ffmpeg)
+        all_ended = process_ends_within(pid, 15000) && all_ended;
+    check(all_ended, "FFmpeg ends with the killed recorder (it records on no longer)");
+    for (DWORD pid : ffmpeg) { // leave nothing behind for the next check
+        if (HANDLE h = OpenProcess(PROCESS_TERMINATE, FALSE, pid)) {
+            TerminateProcess(h, 1);
+            CloseHandle(h);
+        }
+    }
+    return g_failures == 0 ? 0 : 1;
+}
+
+int run_record_until_end(const std::wstring &exe, int seconds) {
+    Child child;
+    const std::vector<DWORD> ffmpeg = start_recording(exe, child, seconds);
+    if (ffmpeg.empty())
+        return 1;
+    say("ok", "recording");
+    const long code = child.wait_exit(180000);
+    check(code == 0, "the recorder ends with status 0 at the end of the session (got " +
+                         std::to_string(code) + ")");
+    bool all_ended = true;
+    for (DWORD pid : ffmpeg)
+        all_ended = process_ends_within(pid, 5000) && all_ended;
+    check(all_ended, "no FFmpeg is left after the end of the session");
+    return g_failures == 0 ? 0 : 1;
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t **argv) {
@@ -276,6 +363,12 @@ int wmain(int argc, wchar_t **argv) {
         return run_e2e(argv[2], _wtoi(argv[3]));
     if (argc >= 3 && std::wcscmp(argv[1], L"start-close") == 0)
         return run_start_close(argv[2]);
-    std::fprintf(stderr, "usage: win_driver e2e <exe> <seconds> | start-close <exe>\n");
+    if (argc >= 4 && std::wcscmp(argv[1], L"kill-while-recording") == 0)
+        return run_kill_while_recording(argv[2], _wtoi(argv[3]));
+    if (argc >= 4 && std::wcscmp(argv[1], L"record-until-end") == 0)
+        return run_record_until_end(argv[2], _wtoi(argv[3]));
+    std::fprintf(stderr, "usage: win_driver e2e <exe> <seconds> | start-close <exe> | "
+                         "kill-while-recording <exe> <seconds> | "
+                         "record-until-end <exe> <seconds>\n");
     return 2;
 }

@@ -1,0 +1,13 @@
+// Only Windows holds the end of a session for a program that is still finishing its work.
+#include "platform/session_end.h"
+
+#ifndef Q_OS_WIN
+
+namespace orvimet {
+
+void block_session_end(quintptr, const QString &) {}
+void unblock_session_end(quintptr) {}
+
+} // namespace orvimet
+
+#endif

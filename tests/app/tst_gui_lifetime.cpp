@@ -1,0 +1,358 @@
+// The real program's life from outside: recording from its tray menu and then killed outright,
+// FFmpeg must not record on without it and must still finish the file; asked to end (SIGTERM,
+// SIGINT), the program finishes the recording the orderly way and exits with 0; and the
+// restart after a language change hands the lock to a new process.
+
+#include "app/records.h"
+#include "recording/outcome.h"
+#include "region/xdo.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QSystemTrayIcon>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <sys/types.h>
+
+using namespace orvimet;
+
+namespace {
+
+const QString PROGRAM =
+    QStringLiteral(ORVIMET_TEST_BINARY_DIR) + QStringLiteral("/../orvimet-screen-recorder");
+const QString PROGRAM_CLASS = QStringLiteral("orvimet-screen-recorder");
+
+QString output_of(const QString &program, const QStringList &args) {
+    QProcess process;
+    process.start(program, args);
+    if (!process.waitForFinished(10000))
+        return {};
+    return QString::fromLocal8Bit(process.readAllStandardOutput());
+}
+
+// The program's tray icon: a small visible window of its X class, embedded in the tray.
+QRect tray_icon_rect() {
+    const QStringList ids =
+        output_of(QStringLiteral("xdotool"),
+                  {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                   QStringLiteral("--classname"), QLatin1Char('^') + PROGRAM_CLASS + '$'})
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString &id : ids) {
+        const QString shell =
+            output_of(QStringLiteral("xdotool"),
+                      {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), id});
+        QHash<QString, int> v;
+        for (const QString &line : shell.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            const QStringList pair = line.split(QLatin1Char('='));
+            if (pair.size() == 2)
+                v.insert(pair.at(0), pair.at(1).toInt());
+        }
+        const QRect rect(v.value("X"), v.value("Y"), v.value("WIDTH"), v.value("HEIGHT"));
+        if (rect.width() > 0 && rect.width() < 64 && rect.height() < 64)
+            return rect;
+    }
+    return {};
+}
+
+const QString MAIN_TITLE = QStringLiteral("Orvimet Screen Recorder 1.0.4");
+
+// Process ids of the visible windows with exactly this title.
+QStringList windows_named(const QString &title) {
+    const QStringList ids =
+        output_of(QStringLiteral("xdotool"),
+                  {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                   QStringLiteral("--name"),
+                   QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$')})
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QStringList pids;
+    for (const QString &id : ids)
+        pids
+            << output_of(QStringLiteral("xdotool"), {QStringLiteral("getwindowpid"), id}).trimmed();
+    return pids;
+}
+
+QString main_window_of(qint64 pid) {
+    const QStringList ids =
+        output_of(QStringLiteral("xdotool"),
+                  {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                   QStringLiteral("--name"),
+                   QLatin1Char('^') + QRegularExpression::escape(MAIN_TITLE) + QLatin1Char('$')})
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString &id : ids)
+        if (output_of(QStringLiteral("xdotool"), {QStringLiteral("getwindowpid"), id})
+                .trimmed()
+                .toLongLong() == pid)
+            return id;
+    return {};
+}
+
+QRect geometry_of(const QString &id) {
+    const QString shell = output_of(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"),
+                                                                QStringLiteral("--shell"), id});
+    QHash<QString, int> v;
+    for (const QString &line : shell.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QStringList pair = line.split(QLatin1Char('='));
+        if (pair.size() == 2)
+            v.insert(pair.at(0), pair.at(1).toInt());
+    }
+    return QRect(v.value("X"), v.value("Y"), v.value("WIDTH"), v.value("HEIGHT"));
+}
+
+// Running, and not a zombie left for a parent that does not reap it.
+bool alive(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (pid <= 0 || !stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close > 0 && close + 2 < line.size() && line.at(close + 2) != 'Z';
+}
+
+} // namespace
+
+class TestGuiLifetime : public QObject {
+    Q_OBJECT
+
+private:
+    QProcess m_trayer;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QProcess *m_program = nullptr;
+    qint64 m_restarted = 0; // an instance the program started itself
+
+    QString folder() const { return m_dir->filePath(QStringLiteral("Nahrávky")); }
+    QString standin_log() const { return m_dir->filePath(QStringLiteral("standin.jsonl")); }
+
+    // The FFmpeg of the recording, as the stand-in logged it (probes run it too).
+    qint64 recording_pid() const {
+        QFile file(standin_log());
+        if (!file.open(QIODevice::ReadOnly))
+            return 0;
+        qint64 pid = 0;
+        for (const QByteArray &line : file.readAll().split('\n')) {
+            const QJsonObject run = QJsonDocument::fromJson(line).object();
+            const QJsonArray args = run.value(QStringLiteral("args")).toArray();
+            if (args.contains(QStringLiteral("gdigrab")))
+                pid = run.value(QStringLiteral("pid")).toInteger();
+        }
+        return pid;
+    }
+
+    // The encoder holds back its first frames (longer on a busy machine); an FFmpeg ended
+    // before any reached the file has nothing to finish. Waits until frames are in the file.
+    bool has_recorded_frames() const {
+        // (48 bytes are the header alone; the first encoded frame makes it kilobytes)
+        return QTest::qWaitFor([this] { return output_file_size(recording_file()) > 1000; },
+                               180000);
+    }
+
+    QString recording_file() const {
+        const QStringList files =
+            QDir(folder()).entryList({QStringLiteral("zaznam_*.mp4")}, QDir::Files);
+        return files.size() == 1 ? QDir(folder()).filePath(files.first()) : QString();
+    }
+
+    // The program with a store that records the whole screen through the stand-in, hiding its
+    // window; started from the tray menu's first entry, as a user would.
+    bool start_recording_program() {
+        const QString config = m_dir->filePath(QStringLiteral("config"));
+        {
+            QSettings store(config + QStringLiteral("/Orvimet/ScreenRecorder.conf"),
+                            QSettings::IniFormat);
+            store.setValue(QStringLiteral("ffmpeg"), QStringLiteral(ORVIMET_FFMPEG_STANDIN));
+            store.setValue(QStringLiteral("output_dir"), folder());
+            store.setValue(QStringLiteral("fps"), 15);
+            store.setValue(QStringLiteral("audio"), false);
+            store.setValue(QStringLiteral("hide_window"), true);
+            store.setValue(QStringLiteral("language"), QStringLiteral("sk"));
+        }
+        QDir().mkpath(m_dir->filePath(QStringLiteral("tmp")));
+        QDir().mkpath(m_dir->filePath(QStringLiteral("home")));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("HOME"), m_dir->filePath(QStringLiteral("home")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+        env.insert(QStringLiteral("TMPDIR"), m_dir->filePath(QStringLiteral("tmp")));
+        env.insert(QStringLiteral("STANDIN_LOG"), standin_log());
+        m_program = new QProcess(this);
+        m_program->setProcessEnvironment(env);
+        m_program->setProcessChannelMode(QProcess::ForwardedChannels);
+        m_program->start(PROGRAM, {QStringLiteral("--tray")});
+        if (!m_program->waitForStarted())
+            return false;
+
+        QRect icon;
+        if (!QTest::qWaitFor([&] { return !(icon = tray_icon_rect()).isEmpty(); }, 120000))
+            return false;
+        QTest::qWait(500); // the menu is attached once the window is built
+        xdo::click(icon.center(), 3);
+        QTest::qWait(800);
+        xdo::key(QStringLiteral("Down"));
+        xdo::key(QStringLiteral("Return"));
+        // FFmpeg records once the file grows.
+        return QTest::qWaitFor(
+            [this] {
+                return recording_pid() > 0 && !recording_file().isEmpty() &&
+                       output_file_size(recording_file()) > 0;
+            },
+            60000);
+    }
+
+private slots:
+    void initTestCase() {
+        if (QStandardPaths::findExecutable(QStringLiteral("trayer")).isEmpty() ||
+            QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+            QSKIP("trayer and xdotool are needed");
+        QVERIFY(QFile::exists(PROGRAM));
+        m_trayer.start(QStringLiteral("trayer"),
+                       {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
+                        QStringLiteral("right"), QStringLiteral("--widthtype"),
+                        QStringLiteral("request"), QStringLiteral("--height"), QStringLiteral("32"),
+                        QStringLiteral("--SetDockType"), QStringLiteral("false"),
+                        QStringLiteral("--transparent"), QStringLiteral("false")});
+        QVERIFY(m_trayer.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 20000);
+    }
+
+    void init() {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+    }
+
+    void cleanup() {
+        if (m_program) {
+            m_program->kill();
+            m_program->waitForFinished(5000);
+            delete m_program;
+            m_program = nullptr;
+        }
+        if (const qint64 pid = recording_pid(); alive(pid))
+            ::kill(pid_t(pid), SIGKILL);
+        if (alive(m_restarted))
+            ::kill(pid_t(m_restarted), SIGKILL);
+        m_restarted = 0;
+        m_dir.reset();
+    }
+
+    void cleanupTestCase() {
+        m_trayer.terminate();
+        if (!m_trayer.waitForFinished(5000))
+            m_trayer.kill();
+    }
+
+    // Killed, the program can do nothing; the kernel tells FFmpeg, which finishes the file.
+    void killedProgramTakesFfmpegAlong() {
+        QVERIFY(start_recording_program());
+        const qint64 ffmpeg = recording_pid();
+        QVERIFY(alive(ffmpeg));
+        QVERIFY(has_recorded_frames());
+        ::kill(pid_t(m_program->processId()), SIGKILL);
+        QVERIFY(m_program->waitForFinished(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(!alive(ffmpeg), 20000);
+        const Mp4Facts mp4 = inspect_mp4(recording_file());
+        QVERIFY2(mp4.complete,
+                 qPrintable(QStringLiteral("FFmpeg was cut off instead of finishing %1 (%2 bytes)")
+                                .arg(recording_file())
+                                .arg(output_file_size(recording_file()))));
+        QVERIFY(mp4.has_video);
+    }
+
+    void endRequested_data() {
+        QTest::addColumn<int>("signal_number");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+    }
+
+    // Asked to end, it ends as its quit entry does: recording finished, settings kept, exit 0.
+    void endRequested() {
+        QFETCH(int, signal_number);
+        QVERIFY(start_recording_program());
+        const qint64 ffmpeg = recording_pid();
+        QVERIFY(has_recorded_frames());
+        QFile::remove(m_dir->filePath(QStringLiteral("config/Orvimet/ScreenRecorder.conf")));
+        ::kill(pid_t(m_program->processId()), signal_number);
+        QVERIFY(m_program->waitForFinished(30000));
+        QCOMPARE(m_program->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(m_program->exitCode(), 0);
+        QVERIFY(!alive(ffmpeg));
+        const Mp4Facts mp4 = inspect_mp4(recording_file());
+        QVERIFY(mp4.complete);
+        QVERIFY(mp4.has_video);
+        // The orderly end saved the settings again.
+        QVERIFY(
+            QFile::exists(m_dir->filePath(QStringLiteral("config/Orvimet/ScreenRecorder.conf"))));
+    }
+
+    // The restart after a language change, end to end: English chosen in the window and the
+    // restart accepted, the old process ends with 0 having let go of the lock, and a new one
+    // starts (no "already running" box) with English stored for it.
+    void languageRestart() {
+        const QString config = m_dir->filePath(QStringLiteral("config"));
+        {
+            QSettings store(config + QStringLiteral("/Orvimet/ScreenRecorder.conf"),
+                            QSettings::IniFormat);
+            store.setValue(QStringLiteral("language"), QStringLiteral("sk"));
+        }
+        QDir().mkpath(m_dir->filePath(QStringLiteral("tmp")));
+        QDir().mkpath(m_dir->filePath(QStringLiteral("home")));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("HOME"), m_dir->filePath(QStringLiteral("home")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+        env.insert(QStringLiteral("TMPDIR"), m_dir->filePath(QStringLiteral("tmp")));
+        env.insert(QStringLiteral("PATH"), m_dir->filePath(QStringLiteral("home"))); // no FFmpeg
+        m_program = new QProcess(this);
+        m_program->setProcessEnvironment(env);
+        m_program->setProcessChannelMode(QProcess::ForwardedChannels);
+        m_program->start(PROGRAM, {});
+        QVERIFY(m_program->waitForStarted());
+        const qint64 old_pid = m_program->processId();
+
+        QString id;
+        QVERIFY(QTest::qWaitFor([&] { return !(id = main_window_of(old_pid)).isEmpty(); }, 120000));
+        const QRect frame = geometry_of(id);
+        QTest::qWait(500);
+        // The language list sits at the bottom right while the log is hidden.
+        xdo::click(QPoint(frame.right() - 50, frame.bottom() - 22));
+        QTest::qWait(800);
+        xdo::key(QStringLiteral("Down"));
+        xdo::key(QStringLiteral("Return"));
+        QTest::qWait(1500);
+        xdo::key(QStringLiteral("Return")); // "Restart now?" - Yes
+        QVERIFY(m_program->waitForFinished(30000));
+        QCOMPARE(m_program->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(m_program->exitCode(), 0);
+
+        qint64 new_pid = 0;
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         new_pid = 0;
+                         for (const QString &pid : windows_named(MAIN_TITLE))
+                             if (pid.toLongLong() != old_pid)
+                                 new_pid = pid.toLongLong();
+                         return new_pid > 0;
+                     },
+                     120000),
+                 "no new instance showed its window");
+        m_restarted = new_pid;
+        QVERIFY(windows_named(APP_NAME).isEmpty()); // no "already running" box
+        QSettings store(config + QStringLiteral("/Orvimet/ScreenRecorder.conf"),
+                        QSettings::IniFormat);
+        QCOMPARE(store.value(QStringLiteral("language")).toString(), QStringLiteral("en"));
+        // The lock now belongs to the new instance.
+        QFile lock(m_dir->filePath(QStringLiteral("tmp/orvimet-screen-recorder.lock")));
+        QVERIFY(lock.open(QIODevice::ReadOnly));
+        QCOMPARE(lock.readLine().trimmed().toLongLong(), new_pid);
+    }
+};
+
+QTEST_MAIN(TestGuiLifetime)
+#include "tst_gui_lifetime.moc"
