@@ -7,6 +7,7 @@
 #include "region/region_test_access.h"
 #include "app/recorder_window.h"
 #include "app/scratch_store.h"
+#include "recording/ffmpeg_supervisor.h"
 #include "region/region_frame.h"
 #include "region/region_overlay.h"
 #include "region/region_selector.h"

@@ -5,6 +5,7 @@
 
 #include "app/recorder_window.h"
 #include "app/scratch_store.h"
+#include "recording/ffmpeg_supervisor.h"
 #include "app/texts.h"
 #include "region/region_frame.h"
 #include "region/xdo.h"
