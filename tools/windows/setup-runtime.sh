@@ -9,7 +9,7 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-ensure_packages wine wine64 xvfb xauth xdotool x11-utils ffmpeg xcompmgr pulseaudio pulseaudio-utils
+ensure_packages wine wine64 xvfb xauth xdotool x11-utils ffmpeg xcompmgr pulseaudio pulseaudio-utils fonts-wine
 # npm may come with Node.js from elsewhere; Debian's npm would conflict.
 command -v npm >/dev/null || ensure_packages npm
 
