@@ -126,7 +126,7 @@ private slots:
         QSignalSpy ended(&run, &FfmpegSupervisor::ended);
         QSignalSpy written(run.qprocess(), &QIODevice::bytesWritten);
         run.launch(STANDIN, {QStringLiteral("-i"), QStringLiteral("x")});
-        QVERIFY(started.wait(20000));
+        QVERIFY(!started.isEmpty() || started.wait(20000)); // on Windows it comes within start()
         QVERIFY(run.request_stop());
         QVERIFY(run.request_stop()); // asked already: nothing more is written
         QElapsedTimer waited;
@@ -156,7 +156,7 @@ private slots:
             nested.exec();
         });
         run->launch(STANDIN, {QStringLiteral("-i"), QStringLiteral("x")});
-        QVERIFY(started.wait(20000));
+        QVERIFY(!started.isEmpty() || started.wait(20000)); // on Windows it comes within start()
         QVERIFY(run->finish_within(5000));
         QVERIFY(guard); // still here after the nested loop
         QTRY_VERIFY(!guard);
@@ -169,7 +169,7 @@ private slots:
         QSignalSpy started(run, &FfmpegSupervisor::started);
         QSignalSpy overdue(run, &FfmpegSupervisor::stopOverdue);
         run->launch(STANDIN, {QStringLiteral("-i"), QStringLiteral("x")});
-        QVERIFY(started.wait(20000));
+        QVERIFY(!started.isEmpty() || started.wait(20000)); // on Windows it comes within start()
         const qint64 pid = run->processId();
         QVERIFY(run->request_stop());
         QPointer<FfmpegSupervisor> guard(run);
@@ -191,7 +191,7 @@ private slots:
                               QStringLiteral("-c:v"), QStringLiteral("libx264"),
                               QStringLiteral("-preset"), QStringLiteral("ultrafast"),
                               QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), out});
-        QVERIFY(started.wait(20000));
+        QVERIFY(!started.isEmpty() || started.wait(20000)); // on Windows it comes within start()
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(out).size() > 0, 20000);
         QTest::qWait(500);
         const qint64 pid = run->processId();
