@@ -639,13 +639,18 @@ private slots:
         QVERIFY(quit_from_tray(5000));
         QVERIFY(!w->process);
 #ifndef Q_OS_WIN
-        // Under Wine the status reads "Pripravené." at this point, which is not explained yet;
-        // there only the cancel itself is checked.
+        // Under Wine the window's own FFmpeg probes are still at work in this loop (the stand-in
+        // logs them) and their end writes "Pripravené." over the status; there only the cancel
+        // itself is checked.
         QCOMPARE(w->status_label->text(), QStringLiteral("Nahrávanie zrušené."));
 #endif
         QVERIFY(!w->tray->isVisible());
-        QTest::qWait(600); // past the launch delay: FFmpeg never ran
-        QCOMPARE(standin_runs(standin_log).size(), 0);
+        QTest::qWait(600); // past the launch delay: FFmpeg never recorded
+        int recordings = 0;
+        for (const QJsonObject &run : standin_runs(standin_log))
+            recordings += run_args(run).contains(QStringLiteral("gdigrab")) ||
+                          run_args(run).contains(QStringLiteral("ddagrab"));
+        QCOMPARE(recordings, 0);
         QVERIFY(Scratch::stored_keys().contains(QStringLiteral("output_dir")));
     }
 
