@@ -244,7 +244,7 @@ void TestWindowDetection::start_asks_ffmpeg_once() {
     // Windows also asks for the Desktop Duplication outputs (none here: one probe).
     const QStringList expected = IS_WINDOWS ? QStringList{"devices", "list", "outputs", "test qsv"}
                                             : QStringList{"devices", "list", "test qsv"};
-    QCOMPARE(asked, expected);
+    QCOMPARE(asked.join(QLatin1String(", ")), expected.join(QLatin1String(", ")));
 }
 
 void TestWindowDetection::encoder_choice_data() {
