@@ -69,6 +69,9 @@ public:
     void _browse_ffmpeg();
     void _browse_output();
     void _open_output_folder();
+    // The folder recordings go to: the field's text, or the home folder when it is empty, made
+    // when missing. Empty text when it is there, else the message that says why it cannot be.
+    QString _prepare_output_folder(QString &folder) const;
     void _append_log(const QString &text);
     void _clear_log();
     // The log's paragraphs joined by line breaks; the view shows the same while it is visible.

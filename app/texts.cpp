@@ -142,6 +142,10 @@ QString tr(const QString &text) {
     return text;
 }
 
+QString t(const char *slovak) {
+    return tr(QString::fromUtf8(slovak));
+}
+
 void set_language(const QString &code) {
     for (const auto &[known, name] : LANGUAGES) {
         if (code == known) {

@@ -22,6 +22,8 @@ const QHash<QString, QString> &TR_EN();
 // The text in the active interface language. Inside QObject subclasses call it as
 // orvimet::tr(), or QObject::tr() wins the name lookup.
 QString tr(const QString &text);
+// The same for a UTF-8 literal: t("Pripravené.").
+QString t(const char *slovak);
 
 // Makes `code` the active language when it is a known code, "sk" otherwise.
 void set_language(const QString &code);

@@ -21,8 +21,10 @@ constexpr int QUIT_WAIT_MS = 10000;
 
 // The orderly end shared by closing the window, the quit entry and the system's requests: the
 // recording is stopped and waited for (its outcome is reported meanwhile), then the choices
-// are kept.
+// are kept. Once only: a second request (a signal during the wait, say) finds the work done.
 void wind_down(RecorderWindow &window) {
+    if (std::exchange(window._ending, true))
+        return;
     window._finish_recording_for_exit(QUIT_WAIT_MS);
     window._save_settings();
     window._drop_region_frames();
@@ -51,16 +53,13 @@ void RecorderWindow::closeEvent(QCloseEvent *event) {
             return;
         }
     }
-    if (!std::exchange(_ending, true))
-        wind_down(*this);
+    wind_down(*this);
     event->accept();
     QApplication::quit();
 }
 
 void RecorderWindow::_quit() {
-    // A second request (a signal during the wait, say) finds the work done.
-    if (!std::exchange(_ending, true))
-        wind_down(*this);
+    wind_down(*this);
     QApplication::quit();
 }
 

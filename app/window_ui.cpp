@@ -42,10 +42,6 @@ const QString HINT_STYLE = QStringLiteral("color: #777;");
 
 constexpr int LOG_MAX_BLOCKS = 2000;
 
-QString t(const char *slovak) {
-    return orvimet::tr(QString::fromUtf8(slovak));
-}
-
 } // namespace
 
 void RecorderWindow::_build_ui() {
@@ -73,9 +69,8 @@ void RecorderWindow::_build_ui() {
     radio_full = new QRadioButton(t("Celá obrazovka"), video_group);
     radio_full->setChecked(true);
     monitor_combo = new QComboBox(video_group);
-    monitor_combo->addItem(t("Všetky monitory (celá pracovná plocha)"));
-    for (int i = 0; i < monitors.size(); ++i)
-        monitor_combo->addItem(monitor_entry_text(i, monitors.at(i)), i);
+    for (const MonitorEntry &entry : monitor_entries(monitors))
+        monitor_combo->addItem(entry.text, entry.data);
     full_row->addWidget(radio_full);
     full_row->addWidget(monitor_combo, 1);
     video_box->addLayout(full_row);
@@ -255,15 +250,20 @@ void RecorderWindow::_browse_output() {
         out_edit->setText(folder);
 }
 
+QString RecorderWindow::_prepare_output_folder(QString &folder) const {
+    folder = out_edit->text().trimmed();
+    if (folder.isEmpty())
+        folder = QDir::homePath();
+    const QString problem = create_output_folder(folder);
+    if (problem.isEmpty())
+        return {};
+    return t("Priečinok sa nedá vytvoriť:\n{exc}").replace(QStringLiteral("{exc}"), problem);
+}
+
 void RecorderWindow::_open_output_folder() {
-    QString target = out_edit->text().trimmed();
-    if (target.isEmpty())
-        target = QDir::homePath();
-    const QString problem = create_output_folder(target);
-    if (!problem.isEmpty()) {
-        QMessageBox::warning(
-            this, APP_NAME,
-            t("Priečinok sa nedá vytvoriť:\n{exc}").replace(QStringLiteral("{exc}"), problem));
+    QString target;
+    if (const QString problem = _prepare_output_folder(target); !problem.isEmpty()) {
+        QMessageBox::warning(this, APP_NAME, problem);
         return;
     }
     QDesktopServices::openUrl(QUrl::fromLocalFile(target));
@@ -282,10 +282,10 @@ void RecorderWindow::_append_log(const QString &text) {
     // The same paragraphs the view makes of it: a line feed or paragraph separator starts one.
     clean.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
     QStringList lines = clean.split(QLatin1Char('\n'));
-    for (QString &line : lines)
-        line = bounded_paragraph(std::move(line));
     if (lines.size() > LOG_MAX_BLOCKS)
         lines.remove(0, lines.size() - LOG_MAX_BLOCKS);
+    for (QString &line : lines)
+        line = bounded_paragraph(std::move(line));
     _log_lines.append(lines);
     if (_log_lines.size() > LOG_MAX_BLOCKS)
         _log_lines.remove(0, _log_lines.size() - LOG_MAX_BLOCKS);

@@ -190,10 +190,6 @@ Mp4Facts inspect_mp4(const QString &path) {
     return facts;
 }
 
-bool mp4_has_moov(const QString &path) {
-    return inspect_mp4(path).complete;
-}
-
 qint64 output_file_size(const QString &path) {
     const QFileInfo info(path);
     return info.isFile() ? info.size() : 0;
@@ -207,10 +203,6 @@ Verdict judge_recording(int exit_code, bool stopping, qint64 file_size, const Mp
     if (exit_code == 0 || (stopping && mp4.complete))
         return Verdict::Saved;
     return Verdict::Failed;
-}
-
-bool recording_saved(int exit_code, bool stopping, qint64 file_size, const Mp4Facts &mp4) {
-    return judge_recording(exit_code, stopping, file_size, mp4) == Verdict::Saved;
 }
 
 bool wants_gdi_retry(int exit_code, bool stopping, std::optional<qint64> ms_since_launch,
@@ -228,12 +220,22 @@ QString last_lines(const QString &text, int count) {
     return lines.join(QLatin1Char('\n'));
 }
 
+namespace {
+
+// At most `limit` characters of `text`, its end kept: the end of FFmpeg's line holds the cause.
+QString keep_end(QString text, int limit) {
+    if (text.size() > limit)
+        text = QStringLiteral("…") + text.right(limit - 1);
+    return text;
+}
+
+} // namespace
+
 QString failure_tail(const QString &log_text, int count) {
     constexpr int RUN = 80; // longest run without a break opportunity
     QStringList lines = last_lines(log_text, count).split(QLatin1Char('\n'));
     for (QString &line : lines) {
-        if (line.size() > FAILURE_LINE_CHARS)
-            line = QStringLiteral("…") + line.right(FAILURE_LINE_CHARS - 1);
+        line = keep_end(std::move(line), FAILURE_LINE_CHARS);
         QString broken;
         int run = 0;
         for (const QChar c : std::as_const(line)) {
@@ -250,9 +252,7 @@ QString failure_tail(const QString &log_text, int count) {
 }
 
 QString bounded_paragraph(QString paragraph) {
-    if (paragraph.size() > LOG_PARAGRAPH_CHARS)
-        paragraph = QStringLiteral("…") + paragraph.right(LOG_PARAGRAPH_CHARS - 1);
-    return paragraph;
+    return keep_end(std::move(paragraph), LOG_PARAGRAPH_CHARS);
 }
 
 QString create_output_folder(const QString &folder) {

@@ -41,7 +41,6 @@ struct Mp4Facts {
     bool has_video = false;
 };
 Mp4Facts inspect_mp4(const QString &path);
-bool mp4_has_moov(const QString &path);
 
 // Size of the regular file at `path`; 0 when there is none.
 qint64 output_file_size(const QString &path);
@@ -56,8 +55,6 @@ enum class Verdict {
 // success or, after our stop request, the MP4 was completed; a complete MP4 without video is
 // never a recording.
 Verdict judge_recording(int exit_code, bool stopping, qint64 file_size, const Mp4Facts &mp4);
-// Saved or not, as the verdict says.
-bool recording_saved(int exit_code, bool stopping, qint64 file_size, const Mp4Facts &mp4);
 
 // Whether a finished run is a quick fast-capture failure that deserves the one GDI retry.
 bool wants_gdi_retry(int exit_code, bool stopping, std::optional<qint64> ms_since_launch,

@@ -7,10 +7,10 @@
 #include "recording/outcome.h"
 #include "recording/recording_process.h"
 #include "region/monitor_list.h"
+#include "region/region_geometry.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -18,22 +18,6 @@
 #include <QRadioButton>
 
 namespace orvimet {
-
-namespace {
-
-std::optional<AudioDevice> device_of(const QComboBox *combo) {
-    const QVariant data = combo->currentData();
-    if (data.metaType() != QMetaType::fromType<AudioDevice>())
-        return std::nullopt;
-    return data.value<AudioDevice>();
-}
-
-QRect evened(const QRect &rect) {
-    return QRect(rect.topLeft(),
-                 QSize(rect.width() - rect.width() % 2, rect.height() - rect.height() % 2));
-}
-
-} // namespace
 
 FfmpegSupervisor *new_recording_process(RecorderWindow *window) {
     auto *run = new FfmpegSupervisor(window);
@@ -70,10 +54,10 @@ QList<AudioDevice> RecorderWindow::_selected_audio() const {
     QList<AudioDevice> devices;
     if (!audio_check->isChecked())
         return devices;
-    if (const auto first = device_of(audio_combo))
+    if (const auto first = audio_device_in(audio_combo->currentData()))
         devices.append(*first);
     if (audio2_check->isChecked()) {
-        const auto second = device_of(audio2_combo);
+        const auto second = audio_device_in(audio2_combo->currentData());
         if (second && (devices.isEmpty() || devices.first().dshow_id() != second->dshow_id()))
             devices.append(*second);
     }
@@ -91,7 +75,7 @@ std::optional<CaptureTarget> RecorderWindow::_capture_target(QString &error) con
         target_region = *region;
     } else if (const auto index = monitor_position(monitor_combo->currentData(), monitors.size())) {
         monitor_idx = index;
-        target_region = evened(monitors.at(*index).rect());
+        target_region = region::evened(monitors.at(*index).rect());
     }
 
     const QList<DxgiOutput> outputs = _force_gdi ? QList<DxgiOutput>{} : dxgi_outputs;
@@ -133,13 +117,9 @@ void RecorderWindow::start_recording() {
                                                  "Vypni zvuk alebo obnov zoznam zariadení.")));
         return;
     }
-    QString folder = out_edit->text().trimmed();
-    if (folder.isEmpty())
-        folder = QDir::homePath();
-    if (const QString failure = create_output_folder(folder); !failure.isEmpty()) {
-        _refuse_start(QMessageBox::Warning,
-                      orvimet::tr(QStringLiteral("Priečinok sa nedá vytvoriť:\n{exc}"))
-                          .replace(QStringLiteral("{exc}"), failure));
+    QString folder;
+    if (const QString problem = _prepare_output_folder(folder); !problem.isEmpty()) {
+        _refuse_start(QMessageBox::Warning, problem);
         return;
     }
     output_path = unique_output_path(folder, QDateTime::currentDateTime(), IS_WINDOWS);
@@ -156,13 +136,8 @@ void RecorderWindow::start_recording() {
     };
     const QStringList args = args_for(*capture);
     _retry_args.reset();
-    if (capture->backend == CAPTURE_DDA) {
-        CaptureTarget gdi;
-        gdi.backend = CAPTURE_GDI;
-        gdi.region = capture->region;
-        gdi.size = capture->size;
-        _retry_args = args_for(gdi);
-    }
+    if (capture->backend == CAPTURE_DDA)
+        _retry_args = args_for(gdi_capture(capture->region, capture->size));
 
     _save_settings();
     _clear_log();

@@ -16,14 +16,6 @@
 
 namespace orvimet {
 
-namespace {
-
-QString t(const char *slovak) {
-    return orvimet::tr(QString::fromUtf8(slovak));
-}
-
-} // namespace
-
 void RecorderWindow::_release_process() {
     if (FfmpegSupervisor *run = std::exchange(process, nullptr))
         run->retire();

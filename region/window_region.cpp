@@ -117,10 +117,8 @@ void RecorderWindow::_rebuild_monitor_combo(const QList<Monitor> &previous) {
 
     const QSignalBlocker blocker(monitor_combo);
     monitor_combo->clear();
-    monitor_combo->addItem(orvimet::tr(QStringLiteral("Všetky monitory (celá pracovná plocha)")));
-    for (qsizetype i = 0; i < monitors.size(); ++i)
-        monitor_combo->addItem(monitor_entry_text(static_cast<int>(i), monitors.at(i)),
-                               static_cast<int>(i));
+    for (const MonitorEntry &entry : monitor_entries(monitors))
+        monitor_combo->addItem(entry.text, entry.data);
     monitor_combo->setCurrentIndex(now ? *now + 1 : 0);
 }
 

@@ -6,6 +6,7 @@
 #include "app/records.h"
 #include "recording/outcome.h"
 #include "region/xdo.h"
+#include "app/x_windows.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,32 +35,10 @@ const QString PROGRAM =
     QStringLiteral(ORVIMET_TEST_BINARY_DIR) + QStringLiteral("/../orvimet-screen-recorder");
 const QString PROGRAM_CLASS = QStringLiteral("orvimet-screen-recorder");
 
-QString output_of(const QString &program, const QStringList &args) {
-    QProcess process;
-    process.start(program, args);
-    if (!process.waitForFinished(10000))
-        return {};
-    return QString::fromLocal8Bit(process.readAllStandardOutput());
-}
-
 // The program's tray icon: a small visible window of its X class, embedded in the tray.
 QRect tray_icon_rect() {
-    const QStringList ids =
-        output_of(QStringLiteral("xdotool"),
-                  {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                   QStringLiteral("--classname"), QLatin1Char('^') + PROGRAM_CLASS + '$'})
-            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    for (const QString &id : ids) {
-        const QString shell =
-            output_of(QStringLiteral("xdotool"),
-                      {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), id});
-        QHash<QString, int> v;
-        for (const QString &line : shell.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-            const QStringList pair = line.split(QLatin1Char('='));
-            if (pair.size() == 2)
-                v.insert(pair.at(0), pair.at(1).toInt());
-        }
-        const QRect rect(v.value("X"), v.value("Y"), v.value("WIDTH"), v.value("HEIGHT"));
+    for (const xwin::XWindow &window : xwin::visible_windows(PROGRAM_CLASS)) {
+        const QRect rect = window.geometry;
         if (rect.width() > 0 && rect.width() < 64 && rect.height() < 64)
             return rect;
     }
@@ -70,45 +49,20 @@ const QString MAIN_TITLE = QStringLiteral("Orvimet Screen Recorder 1.0.4");
 
 // Process ids of the visible windows with exactly this title.
 QStringList windows_named(const QString &title) {
-    const QStringList ids =
-        output_of(QStringLiteral("xdotool"),
-                  {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                   QStringLiteral("--name"),
-                   QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$')})
-            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QStringList pids;
-    for (const QString &id : ids)
-        pids
-            << output_of(QStringLiteral("xdotool"), {QStringLiteral("getwindowpid"), id}).trimmed();
+    for (const QString &id : xwin::visible_ids_titled(title))
+        pids << QString::number(xwin::pid_of(id));
     return pids;
 }
 
 QString main_window_of(qint64 pid) {
-    const QStringList ids =
-        output_of(QStringLiteral("xdotool"),
-                  {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                   QStringLiteral("--name"),
-                   QLatin1Char('^') + QRegularExpression::escape(MAIN_TITLE) + QLatin1Char('$')})
-            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    for (const QString &id : ids)
-        if (output_of(QStringLiteral("xdotool"), {QStringLiteral("getwindowpid"), id})
-                .trimmed()
-                .toLongLong() == pid)
+    for (const QString &id : xwin::visible_ids_titled(MAIN_TITLE))
+        if (xwin::pid_of(id) == pid)
             return id;
     return {};
 }
 
-QRect geometry_of(const QString &id) {
-    const QString shell = output_of(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"),
-                                                                QStringLiteral("--shell"), id});
-    QHash<QString, int> v;
-    for (const QString &line : shell.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        const QStringList pair = line.split(QLatin1Char('='));
-        if (pair.size() == 2)
-            v.insert(pair.at(0), pair.at(1).toInt());
-    }
-    return QRect(v.value("X"), v.value("Y"), v.value("WIDTH"), v.value("HEIGHT"));
-}
+using xwin::geometry_of;
 
 // Running, and not a zombie left for a parent that does not reap it.
 bool alive(qint64 pid) {

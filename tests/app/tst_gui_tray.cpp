@@ -7,6 +7,7 @@
 #include "app/texts.h"
 
 #include "app/scratch_store.h"
+#include "app/x_windows.h"
 
 #include <QAction>
 #include <QMenu>
@@ -24,16 +25,8 @@ using namespace orvimet;
 
 namespace {
 
-QString run(const QString &program, const QStringList &args) {
-    QProcess process;
-    process.start(program, args);
-    if (!process.waitForFinished(10000))
-        return {};
-    return QString::fromLocal8Bit(process.readAllStandardOutput());
-}
-
 void xdotool(const QStringList &args) {
-    run(QStringLiteral("xdotool"), args);
+    xwin::xdotool(args);
 }
 
 void click_at(const QPoint &at, int button, int repeat = 1) {
@@ -42,39 +35,8 @@ void click_at(const QPoint &at, int button, int repeat = 1) {
              QStringLiteral("--delay"), QStringLiteral("50"), QString::number(button)});
 }
 
-struct XWindow {
-    QString id;
-    QString title;
-    QRect geometry;
-};
-
-// Visible X windows of a program, found by its X class (xdotool's title search misses the
-// windows that a tray host has embedded).
-QList<XWindow> visible_windows(const QString &class_name) {
-    QList<XWindow> found;
-    const QString pattern =
-        QLatin1Char('^') + QRegularExpression::escape(class_name) + QLatin1Char('$');
-    const QStringList ids =
-        run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                        QStringLiteral("--classname"), pattern})
-            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    for (const QString &id : ids) {
-        const QString shell = run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"),
-                                                              QStringLiteral("--shell"), id});
-        QHash<QString, int> values;
-        for (const QString &line : shell.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-            const QStringList pair = line.split(QLatin1Char('='));
-            if (pair.size() == 2)
-                values.insert(pair.at(0), pair.at(1).toInt());
-        }
-        const QString title =
-            run(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), id}).trimmed();
-        found.append({id, title,
-                      QRect(values.value("X"), values.value("Y"), values.value("WIDTH"),
-                            values.value("HEIGHT"))});
-    }
-    return found;
-}
+using xwin::visible_windows;
+using xwin::XWindow;
 
 const QString PROGRAM_CLASS = QStringLiteral("orvimet-screen-recorder");
 

@@ -118,7 +118,7 @@ private:
         QCOMPARE(w->status_label->styleSheet(), QString());
         QCOMPARE(w->record_btn->text(), QStringLiteral("●  Nahrávať"));
         QCOMPARE(w->tray->toolTip(), APP_NAME);
-        QVERIFY(mp4_has_moov(w->output_path));
+        QVERIFY(inspect_mp4(w->output_path).complete);
         const Probe p = probe(w->output_path);
         QCOMPARE(p.video_codec, QStringLiteral("h264"));
         QCOMPARE(p.pix_fmt, QStringLiteral("yuv420p"));
@@ -342,8 +342,8 @@ private slots:
         QCOMPARE(w->status_label->text(), QStringLiteral("FFmpeg skončil s chybou (kód 9)."));
         QCOMPARE(answer.seen.size(), 1);
         QVERIFY(output_file_size(w->output_path) > 0);
-        QVERIFY(!mp4_has_moov(w->output_path));
-        QVERIFY(mp4_has_moov(first_file));
+        QVERIFY(!inspect_mp4(w->output_path).complete);
+        QVERIFY(inspect_mp4(first_file).complete);
     }
 
     // Closing the window while recording: No keeps recording, Yes stops, saves and ends.

@@ -202,7 +202,7 @@ private slots:
                  QStringLiteral("E:\\zaznam_2025-03-14_09-05-07.mp4"));
     }
 
-    void mp4_has_moov_data() {
+    void inspect_mp4_complete_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<bool>("complete");
         QTest::newRow("finished by FFmpeg") << "complete" << true;
@@ -216,7 +216,7 @@ private slots:
         QTest::newRow("moov running to the end (size 0)") << "tail" << true;
         QTest::newRow("box shorter than its header") << "tiny" << false;
     }
-    void mp4_has_moov() {
+    void inspect_mp4_complete() {
         QFETCH(QString, kind);
         QFETCH(bool, complete);
         const QByteArray ftyp = box("ftyp", QByteArray("isom\0\0\2\0isomiso2", 16));
@@ -257,7 +257,7 @@ private slots:
             path = write(kind, ftyp + bad + box("moov", {}));
         }
         QVERIFY(!path.isEmpty());
-        QCOMPARE(orvimet::mp4_has_moov(path), complete);
+        QCOMPARE(orvimet::inspect_mp4(path).complete, complete);
     }
 
     void output_file_size() {
@@ -313,8 +313,6 @@ private slots:
         QFETCH(int, verdict);
         const Mp4Facts mp4{moov, video};
         QCOMPARE(int(orvimet::judge_recording(exit_code, stopping, size, mp4)), verdict);
-        QCOMPARE(orvimet::recording_saved(exit_code, stopping, size, mp4),
-                 verdict == int(Verdict::Saved));
     }
 
     // Real files: a recording has a video track; FFmpeg stopped before its first frame, or a
