@@ -123,8 +123,8 @@ QRect dragged_region(const QRect &start_region, const Edges &edges, const QPoint
     if (edges.bottom)
         y2 = std::max(y2 + dy, y1 + MIN_SIZE);
     // The moving edge gives back the odd pixel, so the fixed edge stays where the user left it.
-    const int odd_x = (x2 - x1) - even_down(x2 - x1);
-    const int odd_y = (y2 - y1) - even_down(y2 - y1);
+    const int odd_x = (x2 - x1) % 2;
+    const int odd_y = (y2 - y1) % 2;
     if (edges.left)
         x1 += odd_x;
     else

@@ -152,6 +152,24 @@ private:
         return files.size() == 1 ? QDir(folder()).filePath(files.first()) : QString();
     }
 
+    // Starts the real program with a scratch home, settings and temporary folder of this test,
+    // plus `extra` in its environment.
+    void start_program(const QStringList &args, const QHash<QString, QString> &extra) {
+        QDir().mkpath(m_dir->filePath(QStringLiteral("tmp")));
+        QDir().mkpath(m_dir->filePath(QStringLiteral("home")));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("HOME"), m_dir->filePath(QStringLiteral("home")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir->filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("TMPDIR"), m_dir->filePath(QStringLiteral("tmp")));
+        for (auto it = extra.cbegin(); it != extra.cend(); ++it)
+            env.insert(it.key(), it.value());
+        m_program = new QProcess(this);
+        m_program->setProcessEnvironment(env);
+        m_program->setProcessChannelMode(QProcess::ForwardedChannels);
+        m_program->start(PROGRAM, args);
+    }
+
     // The program with a store that records the whole screen through the stand-in, hiding its
     // window; started from the tray menu's first entry, as a user would.
     bool start_recording_program() {
@@ -166,18 +184,7 @@ private:
             store.setValue(QStringLiteral("hide_window"), true);
             store.setValue(QStringLiteral("language"), QStringLiteral("sk"));
         }
-        QDir().mkpath(m_dir->filePath(QStringLiteral("tmp")));
-        QDir().mkpath(m_dir->filePath(QStringLiteral("home")));
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("HOME"), m_dir->filePath(QStringLiteral("home")));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
-        env.insert(QStringLiteral("TMPDIR"), m_dir->filePath(QStringLiteral("tmp")));
-        env.insert(QStringLiteral("STANDIN_LOG"), standin_log());
-        m_program = new QProcess(this);
-        m_program->setProcessEnvironment(env);
-        m_program->setProcessChannelMode(QProcess::ForwardedChannels);
-        m_program->start(PROGRAM, {QStringLiteral("--tray")});
+        start_program({QStringLiteral("--tray")}, {{QStringLiteral("STANDIN_LOG"), standin_log()}});
         if (!m_program->waitForStarted())
             return false;
 
@@ -295,18 +302,8 @@ private slots:
                             QSettings::IniFormat);
             store.setValue(QStringLiteral("language"), QStringLiteral("sk"));
         }
-        QDir().mkpath(m_dir->filePath(QStringLiteral("tmp")));
-        QDir().mkpath(m_dir->filePath(QStringLiteral("home")));
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("HOME"), m_dir->filePath(QStringLiteral("home")));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
-        env.insert(QStringLiteral("TMPDIR"), m_dir->filePath(QStringLiteral("tmp")));
-        env.insert(QStringLiteral("PATH"), m_dir->filePath(QStringLiteral("home"))); // no FFmpeg
-        m_program = new QProcess(this);
-        m_program->setProcessEnvironment(env);
-        m_program->setProcessChannelMode(QProcess::ForwardedChannels);
-        m_program->start(PROGRAM, {});
+        // No FFmpeg on its search path.
+        start_program({}, {{QStringLiteral("PATH"), m_dir->filePath(QStringLiteral("home"))}});
         QVERIFY(m_program->waitForStarted());
         const qint64 old_pid = m_program->processId();
 
