@@ -22,10 +22,12 @@ public:
         QWidget *parent = nullptr;
     };
 
-    // `button` is pressed in every message box; `dialog` (optional) handles other dialogs.
+    // `button` is pressed in every message box; `dialog` (optional) handles other dialogs;
+    // `before` (optional) sees each message box before it is answered (a screenshot, say).
     explicit ModalAnswer(QMessageBox::StandardButton button,
-                         std::function<void(QDialog *)> dialog = {})
-        : m_button(button), m_dialog(std::move(dialog)) {
+                         std::function<void(QDialog *)> dialog = {},
+                         std::function<void(QMessageBox *)> before = {})
+        : m_button(button), m_dialog(std::move(dialog)), m_before(std::move(before)) {
         // A zero-interval timer runs whenever the event loop of an open dialog is idle.
         m_timer.setInterval(0);
         connect(&m_timer, &QTimer::timeout, this, &ModalAnswer::poll);
@@ -42,6 +44,8 @@ private:
         m_last = modal;
         if (auto *box = qobject_cast<QMessageBox *>(modal)) {
             seen.append({box->windowTitle(), box->text(), box->icon(), box->parentWidget()});
+            if (m_before)
+                m_before(box);
             QAbstractButton *button = box->button(m_button);
             if (button)
                 button->click();
@@ -59,6 +63,7 @@ private:
 
     QMessageBox::StandardButton m_button;
     std::function<void(QDialog *)> m_dialog;
+    std::function<void(QMessageBox *)> m_before;
     QTimer m_timer;
     QPointer<QWidget> m_last;
 };

@@ -9,7 +9,18 @@
 #include <QProcess>
 #include <QString>
 
+#include <QStringList>
+
 namespace recorded {
+
+// The last "$ " line of the window's log: the command line it started FFmpeg with.
+inline QString command_line_of(const QString &log) {
+    const QStringList lines = log.split(QLatin1Char('\n'));
+    for (auto it = lines.crbegin(); it != lines.crend(); ++it)
+        if (it->startsWith(QLatin1String("$ ")))
+            return *it;
+    return QString();
+}
 
 // The FFmpeg a recording test gives the window.
 inline QString recording_ffmpeg(const QString &standin) {

@@ -113,14 +113,6 @@ QImage screen_pixels() {
         QImage::Format_RGB32);
 }
 
-QString command_line_of(const QString &log) {
-    const QStringList lines = log.split(QLatin1Char('\n'));
-    for (auto it = lines.crbegin(); it != lines.crend(); ++it)
-        if (it->startsWith(QLatin1String("$ ")))
-            return *it;
-    return QString();
-}
-
 } // namespace
 
 class TestGuiRegionHidpi : public QObject {
@@ -142,7 +134,7 @@ class TestGuiRegionHidpi : public QObject {
         if (!QTest::qWaitFor([&] { return w.process && w.process->state() == QProcess::Running; },
                              15000))
             return QImage();
-        line = command_line_of(w._log_text());
+        line = recorded::command_line_of(w._log_text());
         if (!QTest::qWaitFor([&] { return w._log_text().contains(QLatin1String("[libx264 @")); },
                              60000))
             return QImage();

@@ -10,6 +10,8 @@
 
 #include "app/recorder_window.h"
 #include "app/scratch_store.h"
+#include "app/modal_answer.h"
+#include "region/recorded.h"
 #include "region/xdo.h"
 
 #include <QApplication>
@@ -142,47 +144,6 @@ bool select_device(QComboBox *combo, const QString &name) {
     return index >= 0;
 }
 
-// The "$ " line the window writes before it starts FFmpeg.
-QString command_line_of(const QString &log) {
-    const QStringList lines = log.split(QLatin1Char('\n'));
-    for (auto it = lines.crbegin(); it != lines.crend(); ++it)
-        if (it->startsWith(QLatin1String("$ ")))
-            return *it;
-    return QString();
-}
-
-// Answers the failure box once it is on screen, after a screenshot of it.
-class FailureBox : public QObject {
-public:
-    explicit FailureBox(QString shot) : m_shot(std::move(shot)) {
-        m_timer.setInterval(50);
-        connect(&m_timer, &QTimer::timeout, this, &FailureBox::poll);
-        m_timer.start();
-    }
-    QString title;
-    QString text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    int seen = 0;
-
-private:
-    void poll() {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box || box == m_last)
-            return;
-        m_last = box;
-        ++seen;
-        title = box->windowTitle();
-        text = box->text();
-        icon = box->icon();
-        QTest::qWait(300);
-        xdo::screenshot(m_shot);
-        box->accept();
-    }
-    QString m_shot;
-    QTimer m_timer;
-    QPointer<QMessageBox> m_last;
-};
-
 } // namespace
 
 class TestGuiWinAudio : public QObject {
@@ -271,21 +232,27 @@ private slots:
             QVERIFY(select_device(w->audio2_combo, devices.at(1)));
         w->_clear_log();
 
-        FailureBox box(QStringLiteral("audio-failure-%1.png").arg(devices.size()));
+        // The failure box is answered once it is on screen, after a screenshot of it.
+        const QString shot = QStringLiteral("audio-failure-%1.png").arg(devices.size());
+        ModalAnswer box(QMessageBox::Ok, {}, [shot](QMessageBox *) {
+            QTest::qWait(300);
+            xdo::screenshot(shot);
+        });
         w->toggle_recording();
         QTRY_VERIFY_WITH_TIMEOUT(!w->process, 60000);
-        QTRY_COMPARE(box.seen, 1);
-        QCOMPARE(box.icon, QMessageBox::Critical);
-        QCOMPARE(box.title, APP_NAME);
+        QTRY_COMPARE(box.seen.size(), 1);
+        QCOMPARE(box.seen.first().icon, QMessageBox::Critical);
+        QCOMPARE(box.seen.first().title, APP_NAME);
         // FFmpeg's own last words, not a summary of ours.
-        QVERIFY2(box.text.contains(QLatin1String("I/O error")) ||
-                     box.text.contains(QLatin1String("output pin")),
-                 qPrintable(box.text));
+        const QString text = box.seen.first().text;
+        QVERIFY2(text.contains(QLatin1String("I/O error")) ||
+                     text.contains(QLatin1String("output pin")),
+                 qPrintable(text));
         QCOMPARE(w->status_label->styleSheet(), QStringLiteral("color: #C62828;"));
         QVERIFY(!w->status_label->text().startsWith(QLatin1String("Uložené")));
 
         // Every device by the name DirectShow gives it, whole, as one argument.
-        const QString line = command_line_of(w->_log_text());
+        const QString line = recorded::command_line_of(w->_log_text());
         QVERIFY2(!line.isEmpty(), qPrintable(w->_log_text()));
         for (const QString &device : devices)
             QVERIFY2(line.contains(QStringLiteral("audio=") + ALT_PREFIX + device),

@@ -4,6 +4,7 @@
 // Each state is also checked for what the screenshot should show.
 
 #include "app/recorder_window.h"
+#include "app/modal_answer.h"
 #include "app/scratch_store.h"
 #include "recording/ffmpeg_supervisor.h"
 #include "app/texts.h"
@@ -39,33 +40,6 @@ QString shot_name(const QString &state) {
         .arg(state, current_language())
         .arg(qRound(QGuiApplication::primaryScreen()->devicePixelRatio() * 100));
 }
-
-// Takes the screenshot once the failure box is on screen, then closes it.
-class BoxShot : public QObject {
-public:
-    BoxShot() {
-        m_timer.setInterval(50);
-        connect(&m_timer, &QTimer::timeout, this, &BoxShot::poll);
-        m_timer.start();
-    }
-    QString text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-
-private:
-    void poll() {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box || box == m_last)
-            return;
-        m_last = box;
-        text = box->text();
-        icon = box->icon();
-        QTest::qWait(400);
-        xdo::screenshot(shot_name(QStringLiteral("failure")));
-        box->accept();
-    }
-    QTimer m_timer;
-    QPointer<QMessageBox> m_last;
-};
 
 } // namespace
 
@@ -128,11 +102,15 @@ private slots:
         w.audio_combo->addItem(QStringLiteral("Nikde"),
                                QVariant::fromValue(AudioDevice{QStringLiteral("Nikde"), {}}));
         w.audio_combo->setCurrentIndex(w.audio_combo->count() - 1);
-        BoxShot box;
+        // The failure box is answered once it is on screen, after a screenshot of it.
+        ModalAnswer box(QMessageBox::Ok, {}, [](QMessageBox *) {
+            QTest::qWait(400);
+            xdo::screenshot(shot_name(QStringLiteral("failure")));
+        });
         w.toggle_recording();
-        QTRY_VERIFY_WITH_TIMEOUT(!box.text.isEmpty(), 60000);
-        QCOMPARE(box.icon, QMessageBox::Critical);
-        QVERIFY(box.text.startsWith(orvimet::tr(
+        QTRY_VERIFY_WITH_TIMEOUT(!box.seen.isEmpty(), 60000);
+        QCOMPARE(box.seen.first().icon, QMessageBox::Critical);
+        QVERIFY(box.seen.first().text.startsWith(orvimet::tr(
             QStringLiteral("Nahrávanie zlyhalo. Posledné riadky výstupu FFmpeg:\n\n"))));
         QTRY_VERIFY(!w.process);
         set_language(QStringLiteral("sk"));

@@ -41,8 +41,8 @@ title="$app_name $version"
 setup=$dist/OrvimetScreenRecorder-$version-setup.exe
 zip=$dist/OrvimetScreenRecorder-$version-win64.zip
 stage=$build_dir/package/OrvimetScreenRecorder-$version
-probe=$(find "$build_dir" -path "$build_dir/deploy" -prune -o -path "$build_dir/package" -prune \
-    -o -name installer-probe.exe -type f -print | head -n1)
+driver=$(find "$build_dir" -path "$build_dir/deploy" -prune -o -path "$build_dir/package" -prune \
+    -o -name win-driver.exe -type f -print | head -n1)
 logs=$build_dir/test-logs/installer
 rm -rf "$logs"
 mkdir -p "$logs"
@@ -81,7 +81,7 @@ started=$(date +%s)
 for f in "$setup" "$zip"; do
     [ -f "$f" ] || fail "$(basename "$f") exists (run package.sh first)"
 done
-[ -n "$probe" ] || fail "installer-probe.exe is built"
+[ -n "$driver" ] || fail "win-driver.exe is built"
 [ $failed -eq 0 ] || finish
 
 # --- Wine prefixes -------------------------------------------------------------------
@@ -186,7 +186,7 @@ start_program() {
     local dir=$1
     (cd "$dir" && exec "$wine" "$dir/orvimet-screen-recorder.exe") >"$logs/program-$prefix_count.log" 2>&1 &
     program_pid=$!
-    "$wine" "$probe" wait-window "$title" 180 >/dev/null 2>&1
+    "$wine" "$driver" wait-window "$title" 180 >/dev/null 2>&1
 }
 
 # The exit status of the program started last, once it has ended (124: still running).
@@ -332,7 +332,7 @@ EOF
 
     start_program "$dir"
     check "the installed program starts and shows its window \"$title\"" test $? -eq 0
-    "$wine" "$probe" close "$title" >/dev/null 2>&1
+    "$wine" "$driver" close "$title" >/dev/null 2>&1
     program_exit 60
     check "the installed program ends with status 0 when its window is closed" test $? -eq 0
 
@@ -390,7 +390,7 @@ case_running_program() {
     reg_set "$settings_key" audio REG_SZ false
     start_program "$dir"
     check "the installed program starts" test $? -eq 0
-    "$wine" "$probe" record-start "$title" >"$logs/record-start.log" 2>&1
+    "$wine" "$driver" record-start "$title" >"$logs/record-start.log" 2>&1
     check "the installed program records (FFmpeg runs)" test $? -eq 0
 
     echo "; left by the test" >>"$dir/qt.conf"
@@ -400,11 +400,11 @@ case_running_program() {
     check "and says why on standard error" grep -q 'still running' "$logs/setup-$setup_runs.log"
     check "setup replaced none of its files" grep -q '^; left by the test' "$dir/qt.conf"
     check "the program still runs" kill -0 "$program_pid"
-    "$wine" "$probe" wait-window "$app_name" 20 >/dev/null 2>&1
+    "$wine" "$driver" wait-window "$app_name" 20 >/dev/null 2>&1
     check "the program asks its user whether to end the recording" test $? -eq 0
 
     # The user agrees: the recording ends properly and the program ends.
-    "$wine" "$probe" answer "$app_name" >/dev/null 2>&1
+    "$wine" "$driver" answer "$app_name" >/dev/null 2>&1
     program_exit 60
     check "after the user agreed, the program ends with status 0" test $? -eq 0
     local mp4

@@ -14,6 +14,11 @@
 //   win_driver record-until-end <recorder.exe> <record-seconds>
 //       starts a recording, says "ok recording", then waits for the recorder to end
 //       on its own (the caller ends the session meanwhile) and checks how it ended
+//   win_driver wait-window <title> <seconds> | record-start <title> | close <title> |
+//              answer <title>
+//       the user's part around the setup program (tools/windows/test-installer.sh): wait
+//       for a window by its title, start a recording with the hotkey, close the window,
+//       press Enter in a message box
 
 #include <windows.h>
 #include <tlhelp32.h>
@@ -21,6 +26,7 @@
 #include <cstdio>
 #include <cwchar>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -95,23 +101,40 @@ std::wstring title_of(HWND hwnd) {
     return buffer;
 }
 
-// Visible top-level windows of one process.
-std::vector<HWND> windows_of(DWORD pid) {
-    struct Search {
-        DWORD pid;
-        std::vector<HWND> found;
-    } search{pid, {}};
+// Visible top-level windows, of every process.
+std::vector<HWND> visible_windows() {
+    std::vector<HWND> found;
     EnumWindows(
         [](HWND hwnd, LPARAM param) -> BOOL {
-            auto *s = reinterpret_cast<Search *>(param);
-            DWORD owner = 0;
-            GetWindowThreadProcessId(hwnd, &owner);
-            if (owner == s->pid && IsWindowVisible(hwnd))
-                s->found.push_back(hwnd);
+            if (IsWindowVisible(hwnd))
+                reinterpret_cast<std::vector<HWND> *>(param)->push_back(hwnd);
             return TRUE;
         },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+DWORD process_of(HWND hwnd) {
+    DWORD owner = 0;
+    GetWindowThreadProcessId(hwnd, &owner);
+    return owner;
+}
+
+// Visible top-level windows of one process.
+std::vector<HWND> windows_of(DWORD pid) {
+    std::vector<HWND> found;
+    for (HWND hwnd : visible_windows())
+        if (process_of(hwnd) == pid)
+            found.push_back(hwnd);
+    return found;
+}
+
+// The visible top-level window with exactly this title, of any process.
+HWND window_titled(const std::wstring &title) {
+    for (HWND hwnd : visible_windows())
+        if (title_of(hwnd) == title)
+            return hwnd;
+    return nullptr;
 }
 
 // The main window's title is the application name, a space and the version;
@@ -144,12 +167,13 @@ bool wait_until(const std::function<bool()> &condition, DWORD timeout_ms) {
     }
 }
 
-// Process ids of the FFmpeg children of one process.
-std::vector<DWORD> ffmpeg_pids_of(DWORD pid) {
-    std::vector<DWORD> pids;
+// Process ids of the FFmpeg children of one process; no value when the process list cannot be
+// read.
+std::optional<std::vector<DWORD>> ffmpeg_children(DWORD pid) {
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
     if (snapshot == INVALID_HANDLE_VALUE)
-        return pids;
+        return std::nullopt;
+    std::vector<DWORD> pids;
     PROCESSENTRY32W entry{};
     entry.dwSize = sizeof entry;
     for (BOOL more = Process32FirstW(snapshot, &entry); more;
@@ -170,20 +194,14 @@ bool process_ends_within(DWORD pid, DWORD timeout_ms) {
     return ended;
 }
 
+std::vector<DWORD> ffmpeg_pids_of(DWORD pid) {
+    return ffmpeg_children(pid).value_or(std::vector<DWORD>{});
+}
+
+// How many FFmpeg children one process has; -1 when the process list cannot be read.
 int ffmpeg_children_of(DWORD pid) {
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE)
-        return -1;
-    int count = 0;
-    PROCESSENTRY32W entry{};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Process32FirstW(snapshot, &entry); more;
-         more = Process32NextW(snapshot, &entry)) {
-        if (entry.th32ParentProcessID == pid && _wcsicmp(entry.szExeFile, L"ffmpeg.exe") == 0)
-            ++count;
-    }
-    CloseHandle(snapshot);
-    return count;
+    const auto children = ffmpeg_children(pid);
+    return children ? int(children->size()) : -1;
 }
 
 void press_hotkey(DWORD gui_thread) {
@@ -356,6 +374,51 @@ int run_record_until_end(const std::wstring &exe, int seconds) {
     return g_failures == 0 ? 0 : 1;
 }
 
+// ---- the user's part around the setup program (tools/windows/test-installer.sh) ----
+
+int run_wait_window(const std::wstring &title, int seconds) {
+    const bool found =
+        wait_until([&] { return window_titled(title) != nullptr; }, DWORD(seconds) * 1000);
+    say(found ? "ok" : "FAIL", found ? "window shown" : "no such window");
+    return found ? 0 : 1;
+}
+
+// Presses the hotkey once and waits for FFmpeg to start as the window's program's child.
+int run_record_start(const std::wstring &title) {
+    HWND hwnd = window_titled(title);
+    if (!hwnd) {
+        say("FAIL", "no such window");
+        return 1;
+    }
+    DWORD pid = 0;
+    press_hotkey(GetWindowThreadProcessId(hwnd, &pid));
+    const bool reached = wait_until([&] { return ffmpeg_children_of(pid) > 0; }, 60000);
+    say(reached ? "ok" : "FAIL", reached ? "recording" : "FFmpeg did not follow the hotkey");
+    return reached ? 0 : 1;
+}
+
+int run_close(const std::wstring &title) {
+    HWND hwnd = window_titled(title);
+    if (!hwnd) {
+        say("FAIL", "no such window");
+        return 1;
+    }
+    PostMessageW(hwnd, WM_CLOSE, 0, 0);
+    return 0;
+}
+
+// Enter in the window: a message box's default button.
+int run_answer(const std::wstring &title) {
+    HWND hwnd = window_titled(title);
+    if (!hwnd) {
+        say("FAIL", "no such window");
+        return 1;
+    }
+    PostMessageW(hwnd, WM_KEYDOWN, VK_RETURN, 0);
+    PostMessageW(hwnd, WM_KEYUP, VK_RETURN, 0);
+    return 0;
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t **argv) {
@@ -367,8 +430,17 @@ int wmain(int argc, wchar_t **argv) {
         return run_kill_while_recording(argv[2], _wtoi(argv[3]));
     if (argc >= 4 && std::wcscmp(argv[1], L"record-until-end") == 0)
         return run_record_until_end(argv[2], _wtoi(argv[3]));
+    if (argc >= 4 && std::wcscmp(argv[1], L"wait-window") == 0)
+        return run_wait_window(argv[2], _wtoi(argv[3]));
+    if (argc >= 3 && std::wcscmp(argv[1], L"record-start") == 0)
+        return run_record_start(argv[2]);
+    if (argc >= 3 && std::wcscmp(argv[1], L"close") == 0)
+        return run_close(argv[2]);
+    if (argc >= 3 && std::wcscmp(argv[1], L"answer") == 0)
+        return run_answer(argv[2]);
     std::fprintf(stderr, "usage: win_driver e2e <exe> <seconds> | start-close <exe> | "
                          "kill-while-recording <exe> <seconds> | "
-                         "record-until-end <exe> <seconds>\n");
+                         "record-until-end <exe> <seconds> | wait-window <title> <seconds> | "
+                         "record-start <title> | close <title> | answer <title>\n");
     return 2;
 }
