@@ -211,13 +211,7 @@ private slots:
             QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
             QSKIP("trayer and xdotool are needed");
         QVERIFY(QFile::exists(PROGRAM));
-        m_trayer.start(QStringLiteral("trayer"),
-                       {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
-                        QStringLiteral("right"), QStringLiteral("--widthtype"),
-                        QStringLiteral("request"), QStringLiteral("--height"), QStringLiteral("32"),
-                        QStringLiteral("--SetDockType"), QStringLiteral("false"),
-                        QStringLiteral("--transparent"), QStringLiteral("false")});
-        QVERIFY(m_trayer.waitForStarted());
+        QVERIFY(xwin::start_trayer(m_trayer));
         QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 20000);
         m_picture.show();
         QVERIFY(QTest::qWaitForWindowExposed(&m_picture));

@@ -62,15 +62,7 @@ private:
     QProcess m_trayer;
     QList<QProcess *> m_programs;
 
-    bool start_trayer() {
-        m_trayer.start(QStringLiteral("trayer"),
-                       {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
-                        QStringLiteral("right"), QStringLiteral("--widthtype"),
-                        QStringLiteral("request"), QStringLiteral("--height"), QStringLiteral("32"),
-                        QStringLiteral("--SetDockType"), QStringLiteral("false"),
-                        QStringLiteral("--transparent"), QStringLiteral("false")});
-        return m_trayer.waitForStarted();
-    }
+    bool start_trayer() { return xwin::start_trayer(m_trayer); }
 
     void stop_trayer() {
         m_trayer.terminate();

@@ -56,6 +56,17 @@ inline QRect geometry_of(const QString &id) {
                  values.value("HEIGHT"));
 }
 
+// A tray host at the top right of the display, as the tray tests use it.
+inline bool start_trayer(QProcess &trayer) {
+    trayer.start(QStringLiteral("trayer"),
+                 {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
+                  QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("request"),
+                  QStringLiteral("--height"), QStringLiteral("32"), QStringLiteral("--SetDockType"),
+                  QStringLiteral("false"), QStringLiteral("--transparent"),
+                  QStringLiteral("false")});
+    return trayer.waitForStarted();
+}
+
 struct XWindow {
     QString id;
     QString title;

@@ -383,13 +383,19 @@ int run_wait_window(const std::wstring &title, int seconds) {
     return found ? 0 : 1;
 }
 
+// The window with this title, or a failure said aloud.
+HWND titled_or_fail(const std::wstring &title) {
+    HWND hwnd = window_titled(title);
+    if (!hwnd)
+        say("FAIL", "no such window");
+    return hwnd;
+}
+
 // Presses the hotkey once and waits for FFmpeg to start as the window's program's child.
 int run_record_start(const std::wstring &title) {
-    HWND hwnd = window_titled(title);
-    if (!hwnd) {
-        say("FAIL", "no such window");
+    HWND hwnd = titled_or_fail(title);
+    if (!hwnd)
         return 1;
-    }
     DWORD pid = 0;
     press_hotkey(GetWindowThreadProcessId(hwnd, &pid));
     const bool reached = wait_until([&] { return ffmpeg_children_of(pid) > 0; }, 60000);
@@ -398,22 +404,18 @@ int run_record_start(const std::wstring &title) {
 }
 
 int run_close(const std::wstring &title) {
-    HWND hwnd = window_titled(title);
-    if (!hwnd) {
-        say("FAIL", "no such window");
+    HWND hwnd = titled_or_fail(title);
+    if (!hwnd)
         return 1;
-    }
     PostMessageW(hwnd, WM_CLOSE, 0, 0);
     return 0;
 }
 
 // Enter in the window: a message box's default button.
 int run_answer(const std::wstring &title) {
-    HWND hwnd = window_titled(title);
-    if (!hwnd) {
-        say("FAIL", "no such window");
+    HWND hwnd = titled_or_fail(title);
+    if (!hwnd)
         return 1;
-    }
     PostMessageW(hwnd, WM_KEYDOWN, VK_RETURN, 0);
     PostMessageW(hwnd, WM_KEYUP, VK_RETURN, 0);
     return 0;
