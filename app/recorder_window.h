@@ -47,15 +47,38 @@ public:
     RecorderWindow();
     ~RecorderWindow() override;
 
-    // ---- shell: start, shutdown, language (app/window_shell.cpp) ----
-    void _quit();
-    void _language_changed(int index);
+    // ---- what the entry, the hotkey and the system call ----
+    // Shows the window, or with `tray_only` and a tray icon there only a short balloon.
+    void show_at_start(bool tray_only);
+    // The global hotkey could not be had: the hint that names it names only the tray icon.
+    void note_hotkey_unavailable();
+    // The user changed the language and agreed to a restart, to be done once the loop ends.
+    bool wants_restart() const { return restart_requested; }
+    // The hotkey and the tray's record entry.
+    void toggle_recording();
+    // Windows says its audio devices changed; several such messages come at once.
+    void schedule_audio_refresh();
     // The system ends the program (SIGTERM, SIGINT, the end of the session): the same orderly
     // end as the quit entry, with nobody there to answer a box.
     void _end_unattended();
     // Windows asks whether the session may end: the recording is finished the orderly way
     // before the answer, with the session held meanwhile.
     void _on_session_ending();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    // Tests look inside through this one struct and nothing else.
+    friend struct WindowTestAccess;
+
+    // ---- shell: start, shutdown, language (app/window_shell.cpp) ----
+    void _quit();
+    void _language_changed(int index);
+    // The orderly end shared by closing the window, the quit entry and the system's requests:
+    // the recording is stopped and waited for (its outcome is reported meanwhile), then the
+    // choices are kept.
+    void _wind_down();
     // Stops a recording and waits for its end, at most `grace_ms` before FFmpeg is killed; the
     // outcome is reported inside the wait.
     void _finish_recording_for_exit(int grace_ms);
@@ -88,8 +111,11 @@ public:
     void _save_settings();
 
     // ---- recording: start, stop, outcome, status (recording/) ----
-    void toggle_recording();
     void start_recording();
+    // A new FFmpeg run, its signals wired to the handlers below. Only the current run is
+    // connected: a run taken out of the window is retired, which cuts its connections, so a
+    // cancelled or replaced run never touches a later one.
+    FfmpegSupervisor *_new_process();
     QList<AudioDevice> _selected_audio() const;
     // No value when region mode has no region yet; `error` then holds the translated reason.
     std::optional<CaptureTarget> _capture_target(QString &error) const;
@@ -118,7 +144,6 @@ public:
     std::unique_ptr<DetectionRun> _early_detection;
     void _refresh_audio_devices();
     void _show_audio_devices(const QList<AudioDevice> &devices);
-    void schedule_audio_refresh();
     void _on_devices_changed();
 
     // ---- region handling (region/window_region.cpp) ----
@@ -197,9 +222,6 @@ public:
     // ---- timers ----
     QTimer *tick = nullptr;
     QTimer *_devchange_timer = nullptr;
-
-protected:
-    void closeEvent(QCloseEvent *event) override;
 };
 
 } // namespace orvimet

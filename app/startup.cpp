@@ -6,7 +6,6 @@
 #include "platform/termination_signals.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QDir>
 #include <QLibraryInfo>
 #include <QLockFile>
@@ -39,9 +38,8 @@ std::unique_ptr<NativeMessageFilter> make_message_filter(RecorderWindow &window,
     NativeMessageFilter::Callback on_hotkey;
     if (hotkey_registered) {
         on_hotkey = [&window] { window.toggle_recording(); };
-    } else if (window.hide_check) {
-        window.hide_check->setText(
-            tr(QStringLiteral("Skryť toto okno počas nahrávania (zastavíš cez ikonu v lište)")));
+    } else {
+        window.note_hotkey_unavailable();
     }
     auto filter = std::make_unique<NativeMessageFilter>(
         on_hotkey, [&window] { window.schedule_audio_refresh(); });
@@ -92,15 +90,7 @@ int app_main(int argc, char *argv[]) {
                      &RecorderWindow::_end_unattended);
 
     const QStringList arguments = QApplication::arguments();
-    if (has_tray_option(arguments) && window.tray && window.tray->isVisible()) {
-        window.tray->showMessage(
-            APP_NAME,
-            tr(QStringLiteral("Beží na pozadí. Nahrávanie: {hotkey} alebo dvojklik na ikonu."))
-                .replace(QStringLiteral("{hotkey}"), HOTKEY_LABEL),
-            QSystemTrayIcon::Information, 3000);
-    } else {
-        window.show();
-    }
+    window.show_at_start(has_tray_option(arguments));
 
     const int result = QApplication::exec();
 
@@ -108,7 +98,7 @@ int app_main(int argc, char *argv[]) {
     unregister_global_hotkey();
     lock.unlock();
 
-    if (window.restart_requested)
+    if (window.wants_restart())
         QProcess::startDetached(QApplication::applicationFilePath(), restart_arguments(arguments));
 
     return result;

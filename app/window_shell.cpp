@@ -19,20 +19,18 @@ namespace {
 // How long the end of the program waits for FFmpeg to finish the file before it is killed.
 constexpr int QUIT_WAIT_MS = 10000;
 
-// The orderly end shared by closing the window, the quit entry and the system's requests: the
-// recording is stopped and waited for (its outcome is reported meanwhile), then the choices
-// are kept. Once only: a second request (a signal during the wait, say) finds the work done.
-void wind_down(RecorderWindow &window) {
-    if (std::exchange(window._ending, true))
-        return;
-    window._finish_recording_for_exit(QUIT_WAIT_MS);
-    window._save_settings();
-    window._drop_region_frames();
-    if (window.tray)
-        window.tray->hide();
-}
-
 } // namespace
+
+// Once only: a second request (a signal during the wait, say) finds the work done.
+void RecorderWindow::_wind_down() {
+    if (std::exchange(_ending, true))
+        return;
+    _finish_recording_for_exit(QUIT_WAIT_MS);
+    _save_settings();
+    _drop_region_frames();
+    if (tray)
+        tray->hide();
+}
 
 void RecorderWindow::_finish_recording_for_exit(int grace_ms) {
     if (!process)
@@ -53,13 +51,13 @@ void RecorderWindow::closeEvent(QCloseEvent *event) {
             return;
         }
     }
-    wind_down(*this);
+    _wind_down();
     event->accept();
     QApplication::quit();
 }
 
 void RecorderWindow::_quit() {
-    wind_down(*this);
+    _wind_down();
     QApplication::quit();
 }
 

@@ -36,6 +36,19 @@ void RecorderWindow::_build_tray() {
         tray->show();
 }
 
+void RecorderWindow::show_at_start(bool tray_only) {
+    if (tray_only && tray && tray->isVisible()) {
+        tray->showMessage(
+            APP_NAME,
+            orvimet::tr(
+                QStringLiteral("Beží na pozadí. Nahrávanie: {hotkey} alebo dvojklik na ikonu."))
+                .replace(QStringLiteral("{hotkey}"), HOTKEY_LABEL),
+            QSystemTrayIcon::Information, 3000);
+    } else {
+        show();
+    }
+}
+
 void RecorderWindow::_tray_activated(QSystemTrayIcon::ActivationReason reason) {
     if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
         _show_window();

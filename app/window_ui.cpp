@@ -328,4 +328,8 @@ void RecorderWindow::_set_recording_ui(bool recording) {
     }
 }
 
+void RecorderWindow::note_hotkey_unavailable() {
+    hide_check->setText(t("Skryť toto okno počas nahrávania (zastavíš cez ikonu v lište)"));
+}
+
 } // namespace orvimet

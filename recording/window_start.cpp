@@ -5,7 +5,6 @@
 #include "recording/command_line.h"
 #include "recording/ffmpeg_supervisor.h"
 #include "recording/outcome.h"
-#include "recording/recording_process.h"
 #include "region/monitor_list.h"
 #include "region/region_geometry.h"
 
@@ -19,15 +18,13 @@
 
 namespace orvimet {
 
-FfmpegSupervisor *new_recording_process(RecorderWindow *window) {
-    auto *run = new FfmpegSupervisor(window);
-    QObject::connect(run, &FfmpegSupervisor::outputReady, window,
-                     &RecorderWindow::_on_process_output);
-    QObject::connect(run, &FfmpegSupervisor::started, window, &RecorderWindow::_on_process_started);
-    QObject::connect(run, &FfmpegSupervisor::errorOccurred, window,
-                     &RecorderWindow::_on_process_error);
-    QObject::connect(run, &FfmpegSupervisor::ended, window, &RecorderWindow::_on_process_finished);
-    QObject::connect(run, &FfmpegSupervisor::stopOverdue, window, &RecorderWindow::_force_stop);
+FfmpegSupervisor *RecorderWindow::_new_process() {
+    auto *run = new FfmpegSupervisor(this);
+    connect(run, &FfmpegSupervisor::outputReady, this, &RecorderWindow::_on_process_output);
+    connect(run, &FfmpegSupervisor::started, this, &RecorderWindow::_on_process_started);
+    connect(run, &FfmpegSupervisor::errorOccurred, this, &RecorderWindow::_on_process_error);
+    connect(run, &FfmpegSupervisor::ended, this, &RecorderWindow::_on_process_finished);
+    connect(run, &FfmpegSupervisor::stopOverdue, this, &RecorderWindow::_force_stop);
     return run;
 }
 
@@ -143,7 +140,7 @@ void RecorderWindow::start_recording() {
     _clear_log();
     _append_log(QStringLiteral("$ ") + windows_command_line(ffmpeg_path, args));
 
-    process = new_recording_process(this);
+    process = _new_process();
     _stopping = false;
     _set_recording_ui(true);
     status_label->setText(orvimet::tr(QStringLiteral("Spúšťa sa…")));

@@ -4,7 +4,6 @@
 #include "platform/monitors.h"
 #include "recording/ffmpeg_supervisor.h"
 #include "recording/outcome.h"
-#include "recording/recording_process.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -56,7 +55,7 @@ bool RecorderWindow::_restart_with_gdi() {
         return false;
     _force_gdi = true;
     _append_log(t("Rýchle zachytávanie zlyhalo, prepínam na GDI."));
-    process = new_recording_process(this);
+    process = _new_process();
     _stopping = false;
     _set_recording_ui(true);
     _launch(*args);

@@ -3,7 +3,7 @@
 // is there.
 
 #include "app/icons.h"
-#include "app/recorder_window.h"
+#include "app/window_test_access.h"
 #include "app/texts.h"
 
 #include "app/scratch_store.h"
@@ -147,10 +147,10 @@ private slots:
 
     void iconShowsInTheTray() {
         auto w = make_window();
-        QVERIFY(w->tray->isVisible());
+        QVERIFY(inside(w).tray->isVisible());
         const QRect rect = tray_rect(*w);
         QVERIFY(!rect.isEmpty());
-        QCOMPARE(w->tray->toolTip(), APP_NAME);
+        QCOMPARE(inside(w).tray->toolTip(), APP_NAME);
         // What the tray shows is the idle icon: a white dot on a slate disc.
         QImage shown;
         QTRY_VERIFY([&] {
@@ -186,38 +186,38 @@ private slots:
         QVERIFY(!w->isVisible() || w->isMinimized());
         click_at(rect.center(), 1, clicks);
         QTRY_VERIFY(w->isVisible() && !w->isMinimized());
-        QVERIFY(!w->tray_menu->isVisible());
+        QVERIFY(!inside(w).tray_menu->isVisible());
     }
 
     void rightClickOpensTheMenu() {
         auto w = make_window();
         const QRect rect = tray_rect(*w);
         click_at(rect.center(), 3);
-        QTRY_VERIFY(w->tray_menu->isVisible());
+        QTRY_VERIFY(inside(w).tray_menu->isVisible());
         QVERIFY(!w->isVisible());
         QStringList texts;
-        for (QAction *action : w->tray_menu->actions())
+        for (QAction *action : inside(w).tray_menu->actions())
             texts << (action->isSeparator() ? QStringLiteral("--") : action->text());
         QCOMPARE(texts, (QStringList{"Nahrávať", "Zobraziť okno", "--", "Ukončiť"}));
-        w->tray_menu->grab().save(QStringLiteral(ORVIMET_TEST_BINARY_DIR) +
-                                  QStringLiteral("/tray-menu.png"));
+        inside(w).tray_menu->grab().save(QStringLiteral(ORVIMET_TEST_BINARY_DIR) +
+                                         QStringLiteral("/tray-menu.png"));
         // "Zobraziť okno" in the open menu brings the window.
-        const QRect entry = w->tray_menu->actionGeometry(w->tray_show_action);
-        click_at(w->tray_menu->mapToGlobal(entry.center()), 1);
+        const QRect entry = inside(w).tray_menu->actionGeometry(inside(w).tray_show_action);
+        click_at(inside(w).tray_menu->mapToGlobal(entry.center()), 1);
         QTRY_VERIFY(w->isVisible());
-        QTRY_VERIFY(!w->tray_menu->isVisible());
+        QTRY_VERIFY(!inside(w).tray_menu->isVisible());
     }
 
     void middleClickDoesNothing() {
         auto w = make_window();
         const QRect rect = tray_rect(*w);
-        QSignalSpy activated(w->tray, &QSystemTrayIcon::activated);
+        QSignalSpy activated(inside(w).tray, &QSystemTrayIcon::activated);
         click_at(rect.center(), 2);
         QVERIFY(activated.wait(10000));
         QCOMPARE(activated.first().first().value<QSystemTrayIcon::ActivationReason>(),
                  QSystemTrayIcon::MiddleClick);
         QVERIFY(!w->isVisible());
-        QVERIFY(!w->tray_menu->isVisible());
+        QVERIFY(!inside(w).tray_menu->isVisible());
     }
 
     void trayOptionWithATray() {

@@ -1,6 +1,6 @@
 // The main window on a real X display, in both languages: everything readable, nothing cut off.
 
-#include "app/recorder_window.h"
+#include "app/window_test_access.h"
 #include "app/texts.h"
 
 #include "app/modal_answer.h"
@@ -110,11 +110,12 @@ private slots:
         check_fits(*w);
         w->grab().save(shot_dir() + QStringLiteral("/window-%1.png").arg(language));
 
-        w->log_check->setChecked(true);
-        w->_append_log(QStringLiteral("$ ffmpeg -hide_banner -f gdigrab -i desktop out.mp4"));
+        inside(w).log_check->setChecked(true);
+        inside(w)._append_log(
+            QStringLiteral("$ ffmpeg -hide_banner -f gdigrab -i desktop out.mp4"));
         // The window grows to make room for the log instead of squeezing the controls.
         QTRY_VERIFY(w->height() >= w->heightForWidth(w->width()));
-        QVERIFY(w->log->isVisible());
+        QVERIFY(inside(w).log->isVisible());
         check_fits(*w);
         w->grab().save(shot_dir() + QStringLiteral("/window-log-%1.png").arg(language));
     }
@@ -134,11 +135,11 @@ private slots:
                                  .replace(QStringLiteral("{name}"),
                                           QStringLiteral("zaznam_2026-12-15_23-08-34_2.mp4"))
                                  .replace(QStringLiteral("{size}"), QStringLiteral("1024.0 MB"));
-        w->status_label->setText(text);
+        inside(w).status_label->setText(text);
         // As narrow as the window's layout lets it be (its default width is no wider).
         w->resize(qMax(w->minimumWidth(), w->minimumSizeHint().width()), w->height());
         QTest::qWait(200);
-        QLabel *label = w->status_label;
+        QLabel *label = inside(w).status_label;
         const int flags = label->wordWrap() ? int(Qt::TextWordWrap) : 0;
         const QRect needed =
             label->fontMetrics().boundingRect(label->contentsRect(), flags, label->text());
@@ -156,7 +157,7 @@ private slots:
     void stereoMixIsBold() {
         auto w = shown_window(QStringLiteral("sk"));
         QVERIFY(w);
-        const QString hint = w->audio_hint->text();
+        const QString hint = inside(w).audio_hint->text();
         QLabel shown(hint);
         shown.setWordWrap(true);
         QLabel unmarked(QString(hint).remove(QStringLiteral("<b>")).remove(QStringLiteral("</b>")));
@@ -169,29 +170,29 @@ private slots:
         // The markup is interpreted (no literal tags) and makes a visible difference (bold).
         QVERIFY(bold != render(literal));
         QVERIFY(bold != render(unmarked));
-        w->audio_hint->grab().save(shot_dir() + QStringLiteral("/audio-hint.png"));
+        inside(w).audio_hint->grab().save(shot_dir() + QStringLiteral("/audio-hint.png"));
     }
 
     void clicksReachTheControls() {
         auto w = shown_window(QStringLiteral("sk"));
         QVERIFY(w);
-        QTest::mouseClick(w->radio_region, Qt::LeftButton, {},
-                          QPoint(6, w->radio_region->height() / 2));
-        QVERIFY(w->radio_region->isChecked());
-        QVERIFY(w->region_btn->isEnabled());
-        QVERIFY(!w->monitor_combo->isEnabled());
-        QTest::mouseClick(w->audio2_check, Qt::LeftButton, {},
-                          QPoint(6, w->audio2_check->height() / 2));
-        QVERIFY(w->audio2_combo->isEnabled());
+        QTest::mouseClick(inside(w).radio_region, Qt::LeftButton, {},
+                          QPoint(6, inside(w).radio_region->height() / 2));
+        QVERIFY(inside(w).radio_region->isChecked());
+        QVERIFY(inside(w).region_btn->isEnabled());
+        QVERIFY(!inside(w).monitor_combo->isEnabled());
+        QTest::mouseClick(inside(w).audio2_check, Qt::LeftButton, {},
+                          QPoint(6, inside(w).audio2_check->height() / 2));
+        QVERIFY(inside(w).audio2_combo->isEnabled());
         const int before = w->height();
         // Clicked where a user clicks: on the box, not in the empty stretch beside its text.
-        const QPoint on_box(6, w->log_check->height() / 2);
-        QTest::mouseClick(w->log_check, Qt::LeftButton, {}, on_box);
-        QVERIFY(w->log_check->isChecked());
-        QVERIFY(w->log->isVisible());
+        const QPoint on_box(6, inside(w).log_check->height() / 2);
+        QTest::mouseClick(inside(w).log_check, Qt::LeftButton, {}, on_box);
+        QVERIFY(inside(w).log_check->isChecked());
+        QVERIFY(inside(w).log->isVisible());
         QTRY_VERIFY(w->height() > before);
-        QTest::mouseClick(w->log_check, Qt::LeftButton, {}, on_box);
-        QVERIFY(!w->log->isVisible());
+        QTest::mouseClick(inside(w).log_check, Qt::LeftButton, {}, on_box);
+        QVERIFY(!inside(w).log->isVisible());
         QTRY_COMPARE(w->height(), before);
     }
 
@@ -217,11 +218,11 @@ private slots:
         auto w = shown_window(QStringLiteral("sk"));
         QVERIFY(w);
         field.replace(QStringLiteral("{scratch}"), m_scratch->path());
-        w->out_edit->setText(field);
+        inside(w).out_edit->setText(field);
         UrlCatcher catcher;
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
         ModalAnswer answer(QMessageBox::Ok);
-        QTest::mouseClick(w->open_btn, Qt::LeftButton);
+        QTest::mouseClick(inside(w).open_btn, Qt::LeftButton);
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
         QCOMPARE(answer.seen.size(), 1);
         QCOMPARE(answer.seen.first().icon, QMessageBox::Warning);

@@ -1,6 +1,6 @@
 // How the program entry wires the window to the native message filter, with and without a
 // registered hotkey.
-#include "app/recorder_window.h"
+#include "app/window_test_access.h"
 #include "app/startup.h"
 #include "platform/hotkey.h"
 
@@ -34,10 +34,10 @@ private slots:
 
     void failedRegistrationDropsHotkeyFromTextAndFilter() {
         RecorderWindow window;
-        QVERIFY(window.hide_check->text().contains(HOTKEY_LABEL));
+        QVERIFY(inside(window).hide_check->text().contains(HOTKEY_LABEL));
         const auto filter = make_message_filter(window, false);
         QCOMPARE(
-            window.hide_check->text(),
+            inside(window).hide_check->text(),
             u"Skry\u0165 toto okno po\u010Das nahr\u00E1vania (zastav\u00ED\u0161 cez ikonu v li\u0161te)"_qs);
 
         bool box_shown = false;
@@ -46,19 +46,19 @@ private slots:
         filter->handle_message(kWindowsMsg, WM_HOTKEY_MSG, HOTKEY_ID);
         QCoreApplication::processEvents();
         QVERIFY2(!box_shown, "the hotkey acted although it was never registered");
-        QVERIFY(!window.process);
+        QVERIFY(!inside(window).process);
 
-        QVERIFY(!window._devchange_timer->isActive());
+        QVERIFY(!inside(window)._devchange_timer->isActive());
         filter->handle_message(kWindowsMsg, WM_DEVICECHANGE_MSG, 7);
-        QVERIFY2(window._devchange_timer->isActive(),
+        QVERIFY2(inside(window)._devchange_timer->isActive(),
                  "device changes must still refresh the lists");
     }
 
     void registeredHotkeyTogglesRecording() {
         RecorderWindow window;
-        const QString before = window.hide_check->text();
+        const QString before = inside(window).hide_check->text();
         const auto filter = make_message_filter(window, true);
-        QCOMPARE(window.hide_check->text(), before);
+        QCOMPARE(inside(window).hide_check->text(), before);
         QVERIFY(before.endsWith(QStringLiteral("Ctrl+Shift+F9)")));
 
         // No FFmpeg is known, so the toggle reaches the start and its first check speaks up.

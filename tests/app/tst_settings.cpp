@@ -1,4 +1,4 @@
-#include "app/recorder_window.h"
+#include "app/window_test_access.h"
 #include "app/settings_values.h"
 #include "app/texts.h"
 
@@ -30,22 +30,22 @@ const QStringList SAVED_KEYS{"ffmpeg",        "output_dir",  "fps",    "encoder"
                              "audio_device2", "mode",        "monitor"};
 
 // The state of every setting control in one line, so two windows can be compared at once.
-QString state_of(const RecorderWindow &w) {
+QString state_of(RecorderWindow &w) {
     return QStringList{
-        w.ffmpeg_edit->text(),
-        w.out_edit->text(),
-        w.fps_combo->currentData().toString(),
-        w.quality_combo->currentData().toString(),
-        QString::number(w.cursor_check->isChecked()),
-        QString::number(w.hide_check->isChecked()),
-        QString::number(w.audio_check->isChecked()),
-        QString::number(w.audio2_check->isChecked()),
-        QString::number(w.audio2_combo->isEnabled()),
-        w.radio_region->isChecked() ? QStringLiteral("region") : QStringLiteral("full"),
-        QString::number(w.monitor_combo->isEnabled()),
-        QString::number(w.region_btn->isEnabled()),
-        QString::number(w.monitor_combo->currentIndex()),
-        w.language_combo->currentData().toString(),
+        inside(w).ffmpeg_edit->text(),
+        inside(w).out_edit->text(),
+        inside(w).fps_combo->currentData().toString(),
+        inside(w).quality_combo->currentData().toString(),
+        QString::number(inside(w).cursor_check->isChecked()),
+        QString::number(inside(w).hide_check->isChecked()),
+        QString::number(inside(w).audio_check->isChecked()),
+        QString::number(inside(w).audio2_check->isChecked()),
+        QString::number(inside(w).audio2_combo->isEnabled()),
+        inside(w).radio_region->isChecked() ? QStringLiteral("region") : QStringLiteral("full"),
+        QString::number(inside(w).monitor_combo->isEnabled()),
+        QString::number(inside(w).region_btn->isEnabled()),
+        QString::number(inside(w).monitor_combo->currentIndex()),
+        inside(w).language_combo->currentData().toString(),
     }
         .join(QLatin1Char('|'));
 }
@@ -91,16 +91,16 @@ private slots:
 
     void storeIdentity() {
         auto w = make_window();
-        QCOMPARE(w->settings->organizationName(), QStringLiteral("Orvimet"));
-        QCOMPARE(w->settings->applicationName(), QStringLiteral("ScreenRecorder"));
-        QCOMPARE(w->settings->format(), QSettings::NativeFormat);
-        QCOMPARE(w->settings->scope(), QSettings::UserScope);
+        QCOMPARE(inside(w).settings->organizationName(), QStringLiteral("Orvimet"));
+        QCOMPARE(inside(w).settings->applicationName(), QStringLiteral("ScreenRecorder"));
+        QCOMPARE(inside(w).settings->format(), QSettings::NativeFormat);
+        QCOMPARE(inside(w).settings->scope(), QSettings::UserScope);
         // Windows keeps the store in the registry, elsewhere a file in the test's own folder.
         if (IS_WINDOWS)
-            QCOMPARE(w->settings->fileName(),
+            QCOMPARE(inside(w).settings->fileName(),
                      QStringLiteral("\\HKEY_CURRENT_USER\\Software\\Orvimet\\ScreenRecorder"));
         else
-            QVERIFY(w->settings->fileName().startsWith(m_scratch->path()));
+            QVERIFY(inside(w).settings->fileName().startsWith(m_scratch->path()));
     }
 
     void emptyStoreGivesDefaults() {
@@ -161,7 +161,7 @@ private slots:
         auto w = make_window();
         expected.replace(QStringLiteral("{home}"), m_scratch->default_output_dir());
         QCOMPARE(state_of(*w), expected);
-        QVERIFY(!w->region); // region mode never brings a region back
+        QVERIFY(!inside(w).region); // region mode never brings a region back
     }
 
     void monitorIndexAgainstThreeEntries_data() {
@@ -178,14 +178,14 @@ private slots:
         QFETCH(int, selected);
         auto w = make_window();
         // Two displays: the list holds the whole desktop and two monitors.
-        while (w->monitor_combo->count() > 1)
-            w->monitor_combo->removeItem(1);
-        w->monitor_combo->addItem(QStringLiteral("Monitor 1: 1920×1080 – hlavný"), 0);
-        w->monitor_combo->addItem(QStringLiteral("Monitor 2: 1280×1024"), 1);
+        while (inside(w).monitor_combo->count() > 1)
+            inside(w).monitor_combo->removeItem(1);
+        inside(w).monitor_combo->addItem(QStringLiteral("Monitor 1: 1920×1080 – hlavný"), 0);
+        inside(w).monitor_combo->addItem(QStringLiteral("Monitor 2: 1280×1024"), 1);
         write(QStringLiteral("monitor"), stored);
-        w->settings->sync();
-        w->_load_settings();
-        QCOMPARE(w->monitor_combo->currentIndex(), selected);
+        inside(w).settings->sync();
+        inside(w)._load_settings();
+        QCOMPARE(inside(w).monitor_combo->currentIndex(), selected);
     }
 
     void garbageInEveryKey_data() {
@@ -210,61 +210,64 @@ private slots:
         }
         auto w = make_window();
         QVERIFY(FPS_OPTIONS.end() != std::find(FPS_OPTIONS.begin(), FPS_OPTIONS.end(),
-                                               w->fps_combo->currentData().toInt()));
-        QVERIFY(w->quality_combo->currentIndex() >= 0);
-        QVERIFY(w->monitor_combo->currentIndex() >= 0);
-        QVERIFY(w->radio_full->isChecked());
-        QVERIFY(w->language_combo->currentIndex() >= 0);
-        QCOMPARE(w->audio2_combo->isEnabled(), w->audio2_check->isChecked());
+                                               inside(w).fps_combo->currentData().toInt()));
+        QVERIFY(inside(w).quality_combo->currentIndex() >= 0);
+        QVERIFY(inside(w).monitor_combo->currentIndex() >= 0);
+        QVERIFY(inside(w).radio_full->isChecked());
+        QVERIFY(inside(w).language_combo->currentIndex() >= 0);
+        QCOMPARE(inside(w).audio2_combo->isEnabled(), inside(w).audio2_check->isChecked());
         // Saving over garbage writes clean values of the right types.
-        w->_save_settings();
-        QCOMPARE(w->settings->value(QStringLiteral("fps")).typeId(), QMetaType::Int);
-        QVERIFY(is_clean_bool(w->settings->value(QStringLiteral("cursor"))));
+        inside(w)._save_settings();
+        QCOMPARE(inside(w).settings->value(QStringLiteral("fps")).typeId(), QMetaType::Int);
+        QVERIFY(is_clean_bool(inside(w).settings->value(QStringLiteral("cursor"))));
     }
 
     void roundTrip() {
         {
             auto w = make_window();
-            w->ffmpeg_edit->setText(QStringLiteral("  /opt/ff/ffmpeg  "));
-            w->out_edit->setText(QStringLiteral("\t/srv/recordings "));
-            w->fps_combo->setCurrentIndex(w->fps_combo->findData(24));
-            w->quality_combo->setCurrentIndex(w->quality_combo->findData(QStringLiteral("high")));
-            w->cursor_check->setChecked(false);
-            w->hide_check->setChecked(false);
-            w->audio_check->setChecked(false);
-            w->audio2_check->setChecked(true);
-            w->radio_region->setChecked(true);
-            w->monitor_combo->setCurrentIndex(1);
-            w->ffmpeg_path = QStringLiteral("/opt/ff/ffmpeg");
-            w->encoder_combo->clear();
-            w->encoder_combo->addItem(QStringLiteral("H.264 – procesor (libx264)"), "libx264");
-            w->encoder_combo->addItem(QStringLiteral("H.264 – Intel (QSV)"), "h264_qsv");
-            w->encoder_combo->setCurrentIndex(1);
-            w->audio_combo->clear();
-            w->audio2_combo->clear();
-            for (QComboBox *combo : {w->audio_combo, w->audio2_combo}) {
+            inside(w).ffmpeg_edit->setText(QStringLiteral("  /opt/ff/ffmpeg  "));
+            inside(w).out_edit->setText(QStringLiteral("\t/srv/recordings "));
+            inside(w).fps_combo->setCurrentIndex(inside(w).fps_combo->findData(24));
+            inside(w).quality_combo->setCurrentIndex(
+                inside(w).quality_combo->findData(QStringLiteral("high")));
+            inside(w).cursor_check->setChecked(false);
+            inside(w).hide_check->setChecked(false);
+            inside(w).audio_check->setChecked(false);
+            inside(w).audio2_check->setChecked(true);
+            inside(w).radio_region->setChecked(true);
+            inside(w).monitor_combo->setCurrentIndex(1);
+            inside(w).ffmpeg_path = QStringLiteral("/opt/ff/ffmpeg");
+            inside(w).encoder_combo->clear();
+            inside(w).encoder_combo->addItem(QStringLiteral("H.264 – procesor (libx264)"),
+                                             "libx264");
+            inside(w).encoder_combo->addItem(QStringLiteral("H.264 – Intel (QSV)"), "h264_qsv");
+            inside(w).encoder_combo->setCurrentIndex(1);
+            inside(w).audio_combo->clear();
+            inside(w).audio2_combo->clear();
+            for (QComboBox *combo : {inside(w).audio_combo, inside(w).audio2_combo}) {
                 add_device(combo, QStringLiteral("Mikrofón (Realtek)"));
                 add_device(combo, QStringLiteral("Stereo Mix (Realtek)"));
             }
-            w->audio2_combo->setCurrentIndex(1);
-            w->_save_settings();
+            inside(w).audio2_combo->setCurrentIndex(1);
+            inside(w)._save_settings();
 
-            QCOMPARE(w->settings->allKeys().size(), SAVED_KEYS.size());
+            QCOMPARE(inside(w).settings->allKeys().size(), SAVED_KEYS.size());
             for (const QString &key : SAVED_KEYS)
-                QVERIFY2(w->settings->contains(key), qPrintable(key));
-            QCOMPARE(w->settings->value("ffmpeg").toString(), QStringLiteral("/opt/ff/ffmpeg"));
-            QCOMPARE(w->settings->value("output_dir").toString(),
+                QVERIFY2(inside(w).settings->contains(key), qPrintable(key));
+            QCOMPARE(inside(w).settings->value("ffmpeg").toString(),
+                     QStringLiteral("/opt/ff/ffmpeg"));
+            QCOMPARE(inside(w).settings->value("output_dir").toString(),
                      QStringLiteral("/srv/recordings"));
-            QCOMPARE(w->settings->value("fps").typeId(), QMetaType::Int);
-            QCOMPARE(w->settings->value("monitor").typeId(), QMetaType::Int);
-            QVERIFY(is_clean_bool(w->settings->value("audio2")));
-            QCOMPARE(w->settings->value("encoder").toString(), QStringLiteral("h264_qsv"));
-            QCOMPARE(w->settings->value("audio_device").toString(),
+            QCOMPARE(inside(w).settings->value("fps").typeId(), QMetaType::Int);
+            QCOMPARE(inside(w).settings->value("monitor").typeId(), QMetaType::Int);
+            QVERIFY(is_clean_bool(inside(w).settings->value("audio2")));
+            QCOMPARE(inside(w).settings->value("encoder").toString(), QStringLiteral("h264_qsv"));
+            QCOMPARE(inside(w).settings->value("audio_device").toString(),
                      QStringLiteral("Mikrofón (Realtek)"));
-            QCOMPARE(w->settings->value("audio_device2").toString(),
+            QCOMPARE(inside(w).settings->value("audio_device2").toString(),
                      QStringLiteral("Stereo Mix (Realtek)"));
-            QCOMPARE(w->settings->value("mode").toString(), QStringLiteral("region"));
-            QVERIFY(!w->settings->contains("language"));
+            QCOMPARE(inside(w).settings->value("mode").toString(), QStringLiteral("region"));
+            QVERIFY(!inside(w).settings->contains("language"));
         }
         auto again = make_window();
         QCOMPARE(
@@ -274,8 +277,8 @@ private slots:
 
     void savedDefaults() {
         auto w = make_window();
-        w->_save_settings();
-        QSettings &s = *w->settings;
+        inside(w)._save_settings();
+        QSettings &s = *inside(w).settings;
         QCOMPARE(s.value("ffmpeg").toString(), QString());
         QCOMPARE(s.value("output_dir").toString(), m_scratch->default_output_dir());
         QCOMPARE(s.value("fps").toInt(), 30);
@@ -295,17 +298,17 @@ private slots:
         write(QStringLiteral("audio_device"), QStringLiteral("Stereo Mix (Realtek)"));
         write(QStringLiteral("audio_device2"), QStringLiteral("Headset (Hands-Free)"));
         auto w = make_window();
-        w->ffmpeg_path.clear();
-        w->encoder_combo->clear();
-        w->encoder_combo->addItem(QStringLiteral("H.264 – procesor (libx264)"), "libx264");
-        w->audio_combo->clear();
-        w->audio2_combo->clear();
-        w->audio2_combo->addItem(QStringLiteral("(žiadne zvukové zariadenie sa nenašlo)"));
-        w->_save_settings();
-        QCOMPARE(w->settings->value("encoder").toString(), QStringLiteral("h264_nvenc"));
-        QCOMPARE(w->settings->value("audio_device").toString(),
+        inside(w).ffmpeg_path.clear();
+        inside(w).encoder_combo->clear();
+        inside(w).encoder_combo->addItem(QStringLiteral("H.264 – procesor (libx264)"), "libx264");
+        inside(w).audio_combo->clear();
+        inside(w).audio2_combo->clear();
+        inside(w).audio2_combo->addItem(QStringLiteral("(žiadne zvukové zariadenie sa nenašlo)"));
+        inside(w)._save_settings();
+        QCOMPARE(inside(w).settings->value("encoder").toString(), QStringLiteral("h264_nvenc"));
+        QCOMPARE(inside(w).settings->value("audio_device").toString(),
                  QStringLiteral("Stereo Mix (Realtek)"));
-        QCOMPARE(w->settings->value("audio_device2").toString(),
+        QCOMPARE(inside(w).settings->value("audio_device2").toString(),
                  QStringLiteral("Headset (Hands-Free)"));
     }
 
@@ -328,16 +331,16 @@ private slots:
         ModalAnswer answer(QMessageBox::No);
         auto w = make_window(running);
         QVERIFY(answer.seen.isEmpty());
-        QCOMPARE(w->language_combo->currentData().toString(), running);
+        QCOMPARE(inside(w).language_combo->currentData().toString(), running);
         QCOMPARE(ScratchStore::store().value(QStringLiteral("language")).toString(), stored);
-        QVERIFY(!w->restart_requested);
+        QVERIFY(!inside(w).restart_requested);
     }
 
     void languageChangeAnsweredNo() {
         auto w = make_window();
         const QString before = state_of(*w);
         ModalAnswer answer(QMessageBox::No);
-        w->language_combo->setCurrentIndex(1);
+        inside(w).language_combo->setCurrentIndex(1);
         QCOMPARE(answer.seen.size(), 1);
         QCOMPARE(answer.seen.first().title, APP_NAME);
         QCOMPARE(
@@ -346,25 +349,25 @@ private slots:
         QCOMPARE(answer.seen.first().parent, w.get());
         QCOMPARE(ScratchStore::store().allKeys(), QStringList{"language"});
         QCOMPARE(ScratchStore::store().value("language").toString(), QStringLiteral("en"));
-        QVERIFY(!w->restart_requested);
+        QVERIFY(!inside(w).restart_requested);
         // Nothing else changes: the texts stay Slovak, the list shows the new choice.
-        QCOMPARE(w->record_btn->text(), QStringLiteral("●  Nahrávať"));
+        QCOMPARE(inside(w).record_btn->text(), QStringLiteral("●  Nahrávať"));
         QCOMPARE(current_language(), QStringLiteral("sk"));
         QCOMPARE(state_of(*w), before.left(before.size() - 2) + QStringLiteral("en"));
 
         // Going back to the running language asks nothing, and the next start is Slovak again.
-        w->language_combo->setCurrentIndex(0);
+        inside(w).language_combo->setCurrentIndex(0);
         QCOMPARE(answer.seen.size(), 1);
         QCOMPARE(ScratchStore::store().value("language").toString(), QStringLiteral("sk"));
-        QCOMPARE(detect_language(*w->settings), QStringLiteral("sk"));
+        QCOMPARE(detect_language(*inside(w).settings), QStringLiteral("sk"));
     }
 
     void languageChangeAnsweredYes() {
         auto w = make_window();
         ModalAnswer answer(QMessageBox::Yes);
-        w->language_combo->setCurrentIndex(1);
+        inside(w).language_combo->setCurrentIndex(1);
         QCOMPARE(answer.seen.size(), 1);
-        QVERIFY(w->restart_requested);
+        QVERIFY(inside(w).restart_requested);
         // The restart goes through the orderly end, which saves every setting.
         QSettings store = ScratchStore::store();
         QCOMPARE(store.value("language").toString(), QStringLiteral("en"));

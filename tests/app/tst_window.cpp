@@ -1,6 +1,6 @@
 #include "app/icons.h"
 #include "app/monitor_entries.h"
-#include "app/recorder_window.h"
+#include "app/window_test_access.h"
 #include "app/texts.h"
 #include "platform/monitors.h"
 
@@ -67,25 +67,25 @@ const char *const RECORD_STYLE =
 
 QString text_of(RecorderWindow &w, const QString &name) {
     const QMap<QString, std::function<QString()>> texts{
-        {"ffmpeg_edit placeholder", [&] { return w.ffmpeg_edit->placeholderText(); }},
-        {"ff_browse", [&] { return w.ff_browse->text(); }},
-        {"radio_full", [&] { return w.radio_full->text(); }},
-        {"monitor all", [&] { return w.monitor_combo->itemText(0); }},
-        {"radio_region", [&] { return w.radio_region->text(); }},
-        {"region_btn", [&] { return w.region_btn->text(); }},
-        {"region_label", [&] { return w.region_label->text(); }},
-        {"cursor_check", [&] { return w.cursor_check->text(); }},
-        {"audio_check", [&] { return w.audio_check->text(); }},
-        {"audio_refresh", [&] { return w.audio_refresh->text(); }},
-        {"audio2_check", [&] { return w.audio2_check->text(); }},
-        {"out_browse", [&] { return w.out_browse->text(); }},
-        {"hide_check", [&] { return w.hide_check->text(); }},
-        {"record_btn", [&] { return w.record_btn->text(); }},
-        {"open_btn", [&] { return w.open_btn->text(); }},
-        {"log_check", [&] { return w.log_check->text(); }},
-        {"tray toggle", [&] { return w.tray_toggle_action->text(); }},
-        {"tray show", [&] { return w.tray_show_action->text(); }},
-        {"tray quit", [&] { return w.tray_quit_action->text(); }},
+        {"ffmpeg_edit placeholder", [&] { return inside(w).ffmpeg_edit->placeholderText(); }},
+        {"ff_browse", [&] { return inside(w).ff_browse->text(); }},
+        {"radio_full", [&] { return inside(w).radio_full->text(); }},
+        {"monitor all", [&] { return inside(w).monitor_combo->itemText(0); }},
+        {"radio_region", [&] { return inside(w).radio_region->text(); }},
+        {"region_btn", [&] { return inside(w).region_btn->text(); }},
+        {"region_label", [&] { return inside(w).region_label->text(); }},
+        {"cursor_check", [&] { return inside(w).cursor_check->text(); }},
+        {"audio_check", [&] { return inside(w).audio_check->text(); }},
+        {"audio_refresh", [&] { return inside(w).audio_refresh->text(); }},
+        {"audio2_check", [&] { return inside(w).audio2_check->text(); }},
+        {"out_browse", [&] { return inside(w).out_browse->text(); }},
+        {"hide_check", [&] { return inside(w).hide_check->text(); }},
+        {"record_btn", [&] { return inside(w).record_btn->text(); }},
+        {"open_btn", [&] { return inside(w).open_btn->text(); }},
+        {"log_check", [&] { return inside(w).log_check->text(); }},
+        {"tray toggle", [&] { return inside(w).tray_toggle_action->text(); }},
+        {"tray show", [&] { return inside(w).tray_show_action->text(); }},
+        {"tray quit", [&] { return inside(w).tray_quit_action->text(); }},
         {"group titles",
          [&] {
              QStringList titles;
@@ -117,9 +117,9 @@ QString text_of(RecorderWindow &w, const QString &name) {
         {"language entries",
          [&] {
              QStringList entries;
-             for (int i = 0; i < w.language_combo->count(); ++i)
-                 entries << w.language_combo->itemText(i) + QLatin1Char('=') +
-                                w.language_combo->itemData(i).toString();
+             for (int i = 0; i < inside(w).language_combo->count(); ++i)
+                 entries << inside(w).language_combo->itemText(i) + QLatin1Char('=') +
+                                inside(w).language_combo->itemData(i).toString();
              return entries.join(QLatin1Char('|'));
          }},
     };
@@ -156,53 +156,53 @@ private slots:
         auto w = make_window();
         QCOMPARE(w->windowTitle(), QStringLiteral("Orvimet Screen Recorder 1.0.4"));
         QCOMPARE(w->minimumWidth(), 560);
-        QVERIFY(w->radio_full->isChecked());
-        QVERIFY(!w->radio_region->isChecked());
-        QCOMPARE(w->monitor_combo->currentIndex(), 0);
-        QVERIFY(!w->monitor_combo->currentData().isValid());
-        QVERIFY(w->monitor_combo->isEnabled());
-        QVERIFY(!w->region_btn->isEnabled());
-        QCOMPARE(w->fps_combo->currentData().toInt(), 30);
-        QCOMPARE(w->fps_combo->currentText(), QStringLiteral("30 fps"));
-        QCOMPARE(w->quality_combo->currentData().toString(), QStringLiteral("medium"));
-        QCOMPARE(w->quality_combo->currentText(), QStringLiteral("Stredná"));
-        QVERIFY(w->cursor_check->isChecked());
-        QVERIFY(w->audio_check->isChecked());
-        QVERIFY(!w->audio2_check->isChecked());
-        QVERIFY(!w->audio2_combo->isEnabled());
-        QVERIFY(w->hide_check->isChecked());
-        QVERIFY(w->log->isHidden());
-        QVERIFY(!w->log_check->isChecked());
-        QCOMPARE(w->ffmpeg_edit->text(), QString());
-        QCOMPARE(w->out_edit->text(), m_scratch->default_output_dir());
-        QCOMPARE(w->language_combo->currentData().toString(), QStringLiteral("sk"));
+        QVERIFY(inside(w).radio_full->isChecked());
+        QVERIFY(!inside(w).radio_region->isChecked());
+        QCOMPARE(inside(w).monitor_combo->currentIndex(), 0);
+        QVERIFY(!inside(w).monitor_combo->currentData().isValid());
+        QVERIFY(inside(w).monitor_combo->isEnabled());
+        QVERIFY(!inside(w).region_btn->isEnabled());
+        QCOMPARE(inside(w).fps_combo->currentData().toInt(), 30);
+        QCOMPARE(inside(w).fps_combo->currentText(), QStringLiteral("30 fps"));
+        QCOMPARE(inside(w).quality_combo->currentData().toString(), QStringLiteral("medium"));
+        QCOMPARE(inside(w).quality_combo->currentText(), QStringLiteral("Stredná"));
+        QVERIFY(inside(w).cursor_check->isChecked());
+        QVERIFY(inside(w).audio_check->isChecked());
+        QVERIFY(!inside(w).audio2_check->isChecked());
+        QVERIFY(!inside(w).audio2_combo->isEnabled());
+        QVERIFY(inside(w).hide_check->isChecked());
+        QVERIFY(inside(w).log->isHidden());
+        QVERIFY(!inside(w).log_check->isChecked());
+        QCOMPARE(inside(w).ffmpeg_edit->text(), QString());
+        QCOMPARE(inside(w).out_edit->text(), m_scratch->default_output_dir());
+        QCOMPARE(inside(w).language_combo->currentData().toString(), QStringLiteral("sk"));
     }
 
     void layoutStretch() {
         auto w = make_window();
-        QCOMPARE(stretch_of(w.get(), w->ffmpeg_edit), 1);
-        QCOMPARE(stretch_of(w.get(), w->ff_browse), 0);
-        QCOMPARE(stretch_of(w.get(), w->radio_full), 0);
-        QCOMPARE(stretch_of(w.get(), w->monitor_combo), 1);
-        QCOMPARE(stretch_of(w.get(), w->radio_region), 0);
-        QCOMPARE(stretch_of(w.get(), w->region_btn), 0);
-        QCOMPARE(stretch_of(w.get(), w->region_label), 1);
-        QCOMPARE(stretch_of(w.get(), w->audio_combo), 1);
-        QCOMPARE(stretch_of(w.get(), w->audio_refresh), 0);
-        QCOMPARE(stretch_of(w.get(), w->audio2_combo), 1);
-        QCOMPARE(stretch_of(w.get(), w->out_edit), 1);
-        QCOMPARE(stretch_of(w.get(), w->out_browse), 0);
-        QCOMPARE(stretch_of(w.get(), w->record_btn), 0);
-        QCOMPARE(stretch_of(w.get(), w->open_btn), 0);
-        QCOMPARE(stretch_of(w.get(), w->status_label), 1);
-        QCOMPARE(stretch_of(w.get(), w->log_check), 1);
-        QCOMPARE(stretch_of(w.get(), w->language_combo), 0);
+        QCOMPARE(stretch_of(w.get(), inside(w).ffmpeg_edit), 1);
+        QCOMPARE(stretch_of(w.get(), inside(w).ff_browse), 0);
+        QCOMPARE(stretch_of(w.get(), inside(w).radio_full), 0);
+        QCOMPARE(stretch_of(w.get(), inside(w).monitor_combo), 1);
+        QCOMPARE(stretch_of(w.get(), inside(w).radio_region), 0);
+        QCOMPARE(stretch_of(w.get(), inside(w).region_btn), 0);
+        QCOMPARE(stretch_of(w.get(), inside(w).region_label), 1);
+        QCOMPARE(stretch_of(w.get(), inside(w).audio_combo), 1);
+        QCOMPARE(stretch_of(w.get(), inside(w).audio_refresh), 0);
+        QCOMPARE(stretch_of(w.get(), inside(w).audio2_combo), 1);
+        QCOMPARE(stretch_of(w.get(), inside(w).out_edit), 1);
+        QCOMPARE(stretch_of(w.get(), inside(w).out_browse), 0);
+        QCOMPARE(stretch_of(w.get(), inside(w).record_btn), 0);
+        QCOMPARE(stretch_of(w.get(), inside(w).open_btn), 0);
+        QCOMPARE(stretch_of(w.get(), inside(w).status_label), 1);
+        QCOMPARE(stretch_of(w.get(), inside(w).log_check), 1);
+        QCOMPARE(stretch_of(w.get(), inside(w).language_combo), 0);
 
         auto *root = qobject_cast<QVBoxLayout *>(w->layout());
         QVERIFY(root);
         QCOMPARE(root->spacing(), 10);
         QCOMPARE(root->count(), 7);
-        QCOMPARE(root->itemAt(6)->widget(), w->log);
+        QCOMPARE(root->itemAt(6)->widget(), inside(w).log);
         QStringList titles;
         for (int i = 0; i < 4; ++i) {
             auto *group = qobject_cast<QGroupBox *>(root->itemAt(i)->widget());
@@ -215,51 +215,54 @@ private slots:
         QVERIFY(form);
         QCOMPARE(form->contentsMargins(), QMargins(0, 6, 0, 0));
         QCOMPARE(form->rowCount(), 4);
-        QCOMPARE(form->itemAt(3, QFormLayout::FieldRole)->widget(), w->cursor_check);
+        QCOMPARE(form->itemAt(3, QFormLayout::FieldRole)->widget(), inside(w).cursor_check);
     }
 
     void recordingLookAndRestore() {
         auto w = make_window();
-        w->radio_region->setChecked(true);
-        w->audio_check->setChecked(false);
-        w->_set_recording_ui(true);
+        inside(w).radio_region->setChecked(true);
+        inside(w).audio_check->setChecked(false);
+        inside(w)._set_recording_ui(true);
 
         const QList<QWidget *> locked{
-            w->radio_full,    w->radio_region,  w->monitor_combo, w->region_btn,  w->fps_combo,
-            w->encoder_combo, w->quality_combo, w->cursor_check,  w->audio_check, w->audio_combo,
-            w->audio_refresh, w->audio2_check,  w->audio2_combo,  w->out_edit,    w->hide_check,
-            w->ffmpeg_edit,   w->language_combo};
+            inside(w).radio_full,    inside(w).radio_region,  inside(w).monitor_combo,
+            inside(w).region_btn,    inside(w).fps_combo,     inside(w).encoder_combo,
+            inside(w).quality_combo, inside(w).cursor_check,  inside(w).audio_check,
+            inside(w).audio_combo,   inside(w).audio_refresh, inside(w).audio2_check,
+            inside(w).audio2_combo,  inside(w).out_edit,      inside(w).hide_check,
+            inside(w).ffmpeg_edit,   inside(w).language_combo};
         for (QWidget *control : locked)
             QVERIFY2(!control->isEnabled(), qPrintable(control->metaObject()->className()));
-        for (QWidget *control : QList<QWidget *>{w->record_btn, w->open_btn, w->ff_browse,
-                                                 w->out_browse, w->log_check, w->log})
+        for (QWidget *control :
+             QList<QWidget *>{inside(w).record_btn, inside(w).open_btn, inside(w).ff_browse,
+                              inside(w).out_browse, inside(w).log_check, inside(w).log})
             QVERIFY(control->isEnabled());
-        QCOMPARE(w->record_btn->text(), QStringLiteral("■  Zastaviť"));
-        QCOMPARE(w->tray_toggle_action->text(), QStringLiteral("Zastaviť nahrávanie"));
+        QCOMPARE(inside(w).record_btn->text(), QStringLiteral("■  Zastaviť"));
+        QCOMPARE(inside(w).tray_toggle_action->text(), QStringLiteral("Zastaviť nahrávanie"));
         QCOMPARE(icon_image(w->windowIcon()), icon_image(make_icon(true)));
-        QCOMPARE(icon_image(w->tray->icon()), icon_image(make_icon(true)));
+        QCOMPARE(icon_image(inside(w).tray->icon()), icon_image(make_icon(true)));
 
-        w->_set_recording_ui(false);
-        QCOMPARE(w->record_btn->text(), QStringLiteral("●  Nahrávať"));
-        QCOMPARE(w->tray_toggle_action->text(), QStringLiteral("Nahrávať"));
+        inside(w)._set_recording_ui(false);
+        QCOMPARE(inside(w).record_btn->text(), QStringLiteral("●  Nahrávať"));
+        QCOMPARE(inside(w).tray_toggle_action->text(), QStringLiteral("Nahrávať"));
         QCOMPARE(icon_image(w->windowIcon()), icon_image(make_icon(false)));
-        QCOMPARE(icon_image(w->tray->icon()), icon_image(make_icon(false)));
+        QCOMPARE(icon_image(inside(w).tray->icon()), icon_image(make_icon(false)));
         // The couplings hold again: region mode keeps the monitor list off, the mix list
         // follows its check box, and the first device list never follows its check box.
-        QVERIFY(!w->monitor_combo->isEnabled());
-        QVERIFY(w->region_btn->isEnabled());
-        QVERIFY(!w->audio2_combo->isEnabled());
-        QVERIFY(w->audio_combo->isEnabled());
-        QVERIFY(w->radio_full->isEnabled());
-        QVERIFY(w->language_combo->isEnabled());
+        QVERIFY(!inside(w).monitor_combo->isEnabled());
+        QVERIFY(inside(w).region_btn->isEnabled());
+        QVERIFY(!inside(w).audio2_combo->isEnabled());
+        QVERIFY(inside(w).audio_combo->isEnabled());
+        QVERIFY(inside(w).radio_full->isEnabled());
+        QVERIFY(inside(w).language_combo->isEnabled());
 
-        w->audio2_check->setChecked(true);
-        w->radio_full->setChecked(true);
-        w->_set_recording_ui(true);
-        w->_set_recording_ui(false);
-        QVERIFY(w->audio2_combo->isEnabled());
-        QVERIFY(w->monitor_combo->isEnabled());
-        QVERIFY(!w->region_btn->isEnabled());
+        inside(w).audio2_check->setChecked(true);
+        inside(w).radio_full->setChecked(true);
+        inside(w)._set_recording_ui(true);
+        inside(w)._set_recording_ui(false);
+        QVERIFY(inside(w).audio2_combo->isEnabled());
+        QVERIFY(inside(w).monitor_combo->isEnabled());
+        QVERIFY(!inside(w).region_btn->isEnabled());
     }
 
     void texts_data() {
@@ -325,35 +328,36 @@ private slots:
 
         QStringList fps_texts;
         QList<int> fps_values;
-        for (int i = 0; i < w->fps_combo->count(); ++i) {
-            fps_texts << w->fps_combo->itemText(i);
-            QCOMPARE(w->fps_combo->itemData(i).typeId(), QMetaType::Int);
-            fps_values << w->fps_combo->itemData(i).toInt();
+        for (int i = 0; i < inside(w).fps_combo->count(); ++i) {
+            fps_texts << inside(w).fps_combo->itemText(i);
+            QCOMPARE(inside(w).fps_combo->itemData(i).typeId(), QMetaType::Int);
+            fps_values << inside(w).fps_combo->itemData(i).toInt();
         }
         QCOMPARE(fps_texts, (QStringList{"15 fps", "24 fps", "30 fps", "60 fps"}));
         QCOMPARE(fps_values, (QList<int>{15, 24, 30, 60}));
 
         QStringList quality_texts;
         QStringList quality_keys;
-        for (int i = 0; i < w->quality_combo->count(); ++i) {
-            quality_texts << w->quality_combo->itemText(i);
-            quality_keys << w->quality_combo->itemData(i).toString();
+        for (int i = 0; i < inside(w).quality_combo->count(); ++i) {
+            quality_texts << inside(w).quality_combo->itemText(i);
+            quality_keys << inside(w).quality_combo->itemData(i).toString();
         }
         QCOMPARE(quality_texts, qualities);
         QCOMPARE(quality_keys, (QStringList{"high", "medium", "low"}));
-        QCOMPARE(w->quality_combo->currentIndex(), 1);
+        QCOMPARE(inside(w).quality_combo->currentIndex(), 1);
 
         // The monitor list: the whole desktop without data, then one entry per display.
         const QList<Monitor> displays = list_monitors();
-        QCOMPARE(w->monitor_combo->count(), displays.size() + 1);
+        QCOMPARE(inside(w).monitor_combo->count(), displays.size() + 1);
         for (int i = 0; i < displays.size(); ++i) {
-            QCOMPARE(w->monitor_combo->itemText(i + 1), monitor_entry_text(i, displays.at(i)));
-            QCOMPARE(w->monitor_combo->itemData(i + 1).typeId(), QMetaType::Int);
-            QCOMPARE(w->monitor_combo->itemData(i + 1).toInt(), i);
+            QCOMPARE(inside(w).monitor_combo->itemText(i + 1),
+                     monitor_entry_text(i, displays.at(i)));
+            QCOMPARE(inside(w).monitor_combo->itemData(i + 1).typeId(), QMetaType::Int);
+            QCOMPARE(inside(w).monitor_combo->itemData(i + 1).toInt(), i);
         }
         // No handler may have run while the lists were filled: nothing asked, nothing stored.
         QVERIFY(!ScratchStore::store().contains(QStringLiteral("language")));
-        QCOMPARE(w->language_combo->currentData().toString(), language);
+        QCOMPARE(inside(w).language_combo->currentData().toString(), language);
     }
 
     void monitorEntryText_data() {
@@ -379,49 +383,49 @@ private slots:
 
     void lookOfControls() {
         auto w = make_window();
-        QCOMPARE(w->record_btn->styleSheet(), QString::fromUtf8(RECORD_STYLE));
-        QCOMPARE(w->record_btn->minimumHeight(), 44);
+        QCOMPARE(inside(w).record_btn->styleSheet(), QString::fromUtf8(RECORD_STYLE));
+        QCOMPARE(inside(w).record_btn->minimumHeight(), 44);
         // No FFmpeg is found in these tests, so detection has turned the status line red.
-        QCOMPARE(w->status_label->styleSheet(), QStringLiteral("color: #C62828;"));
-        QCOMPARE(w->region_label->styleSheet(), QStringLiteral("color: #777;"));
-        QCOMPARE(w->audio_hint->styleSheet(), QStringLiteral("color: #777;"));
-        QVERIFY(w->audio_hint->wordWrap());
-        QCOMPARE(w->audio_hint->textFormat(), Qt::AutoText);
-        QVERIFY(w->audio_hint->text().startsWith(QStringLiteral(
+        QCOMPARE(inside(w).status_label->styleSheet(), QStringLiteral("color: #C62828;"));
+        QCOMPARE(inside(w).region_label->styleSheet(), QStringLiteral("color: #777;"));
+        QCOMPARE(inside(w).audio_hint->styleSheet(), QStringLiteral("color: #777;"));
+        QVERIFY(inside(w).audio_hint->wordWrap());
+        QCOMPARE(inside(w).audio_hint->textFormat(), Qt::AutoText);
+        QVERIFY(inside(w).audio_hint->text().startsWith(QStringLiteral(
             "Zvuk systému („čo počujem“) sa nahrá cez zariadenie <b>Stereo Mix</b>")));
-        QVERIFY(Qt::mightBeRichText(w->audio_hint->text()));
+        QVERIFY(Qt::mightBeRichText(inside(w).audio_hint->text()));
 
-        QVERIFY(w->log->isReadOnly());
-        QCOMPARE(w->log->maximumBlockCount(), 2000);
-        QCOMPARE(w->log->font().family(),
+        QVERIFY(inside(w).log->isReadOnly());
+        QCOMPARE(inside(w).log->maximumBlockCount(), 2000);
+        QCOMPARE(inside(w).log->font().family(),
                  IS_WINDOWS ? QStringLiteral("Consolas") : QStringLiteral("Monospace"));
-        QCOMPARE(w->log->font().pointSize(), 9);
-        QCOMPARE(w->log->minimumHeight(), 180);
-        QCOMPARE(w->ffmpeg_edit->text(), QString());
-        QCOMPARE(w->out_edit->placeholderText(), QString());
-        QVERIFY(w->encoder_combo->isEnabled());
+        QCOMPARE(inside(w).log->font().pointSize(), 9);
+        QCOMPARE(inside(w).log->minimumHeight(), 180);
+        QCOMPARE(inside(w).ffmpeg_edit->text(), QString());
+        QCOMPARE(inside(w).out_edit->placeholderText(), QString());
+        QVERIFY(inside(w).encoder_combo->isEnabled());
     }
 
     void modeSwitching() {
         auto w = make_window();
-        w->radio_region->setChecked(true);
-        QVERIFY(!w->radio_full->isChecked());
-        QVERIFY(!w->monitor_combo->isEnabled());
-        QVERIFY(w->region_btn->isEnabled());
-        w->radio_full->setChecked(true);
-        QVERIFY(!w->radio_region->isChecked());
-        QVERIFY(w->monitor_combo->isEnabled());
-        QVERIFY(!w->region_btn->isEnabled());
+        inside(w).radio_region->setChecked(true);
+        QVERIFY(!inside(w).radio_full->isChecked());
+        QVERIFY(!inside(w).monitor_combo->isEnabled());
+        QVERIFY(inside(w).region_btn->isEnabled());
+        inside(w).radio_full->setChecked(true);
+        QVERIFY(!inside(w).radio_region->isChecked());
+        QVERIFY(inside(w).monitor_combo->isEnabled());
+        QVERIFY(!inside(w).region_btn->isEnabled());
     }
 
     void mixListFollowsItsCheckBox() {
         auto w = make_window();
-        w->audio2_check->setChecked(true);
-        QVERIFY(w->audio2_combo->isEnabled());
-        w->audio2_check->setChecked(false);
-        QVERIFY(!w->audio2_combo->isEnabled());
-        w->audio_check->setChecked(false);
-        QVERIFY(w->audio_combo->isEnabled());
+        inside(w).audio2_check->setChecked(true);
+        QVERIFY(inside(w).audio2_combo->isEnabled());
+        inside(w).audio2_check->setChecked(false);
+        QVERIFY(!inside(w).audio2_combo->isEnabled());
+        inside(w).audio_check->setChecked(false);
+        QVERIFY(inside(w).audio_combo->isEnabled());
     }
 
     void appendLog_data() {
@@ -450,40 +454,40 @@ private slots:
         QFETCH(int, blocks);
         auto w = make_window();
         for (const QString &piece : pieces)
-            w->_append_log(piece);
-        QCOMPARE(w->_log_text(), expected);
-        QCOMPARE(int(w->_log_lines.size()), blocks);
+            inside(w)._append_log(piece);
+        QCOMPARE(inside(w)._log_text(), expected);
+        QCOMPARE(int(inside(w)._log_lines.size()), blocks);
         // Switched on, the view shows the same paragraphs.
-        w->log_check->setChecked(true);
-        QCOMPARE(w->log->toPlainText(), expected);
-        QCOMPARE(w->log->blockCount(), qMax(blocks, 1));
+        inside(w).log_check->setChecked(true);
+        QCOMPARE(inside(w).log->toPlainText(), expected);
+        QCOMPARE(inside(w).log->blockCount(), qMax(blocks, 1));
     }
 
     void logKeepsTheLast2000Paragraphs() {
         auto w = make_window();
         for (int i = 0; i < 2500; ++i)
-            w->_append_log(QStringLiteral("line %1").arg(i));
-        QCOMPARE(int(w->_log_lines.size()), 2000);
-        QCOMPARE(w->_log_lines.first(), QStringLiteral("line 500"));
-        QCOMPARE(w->_log_lines.last(), QStringLiteral("line 2499"));
+            inside(w)._append_log(QStringLiteral("line %1").arg(i));
+        QCOMPARE(int(inside(w)._log_lines.size()), 2000);
+        QCOMPARE(inside(w)._log_lines.first(), QStringLiteral("line 500"));
+        QCOMPARE(inside(w)._log_lines.last(), QStringLiteral("line 2499"));
         // Hidden, the view holds nothing; switched on, it shows the kept paragraphs.
-        QCOMPARE(w->log->toPlainText(), QString());
-        w->log_check->setChecked(true);
-        QCOMPARE(w->log->blockCount(), 2000);
-        QCOMPARE(w->log->document()->firstBlock().text(), QStringLiteral("line 500"));
+        QCOMPARE(inside(w).log->toPlainText(), QString());
+        inside(w).log_check->setChecked(true);
+        QCOMPARE(inside(w).log->blockCount(), 2000);
+        QCOMPARE(inside(w).log->document()->firstBlock().text(), QStringLiteral("line 500"));
         // One call with many lines counts its lines as paragraphs too, in the list and the view.
-        w->_append_log(QStringLiteral("x\n").repeated(2100) + QStringLiteral("end"));
-        QCOMPARE(int(w->_log_lines.size()), 2000);
-        QCOMPARE(w->_log_lines.last(), QStringLiteral("end"));
-        QCOMPARE(w->log->blockCount(), 2000);
-        QCOMPARE(w->log->document()->lastBlock().text(), QStringLiteral("end"));
-        QCOMPARE(w->log->toPlainText(), w->_log_text());
+        inside(w)._append_log(QStringLiteral("x\n").repeated(2100) + QStringLiteral("end"));
+        QCOMPARE(int(inside(w)._log_lines.size()), 2000);
+        QCOMPARE(inside(w)._log_lines.last(), QStringLiteral("end"));
+        QCOMPARE(inside(w).log->blockCount(), 2000);
+        QCOMPARE(inside(w).log->document()->lastBlock().text(), QStringLiteral("end"));
+        QCOMPARE(inside(w).log->toPlainText(), inside(w)._log_text());
         // Switched off and on again, nothing is lost.
-        w->log_check->setChecked(false);
-        w->_append_log(QStringLiteral("while hidden"));
-        w->log_check->setChecked(true);
-        QCOMPARE(w->log->document()->lastBlock().text(), QStringLiteral("while hidden"));
-        QCOMPARE(w->log->toPlainText(), w->_log_text());
+        inside(w).log_check->setChecked(false);
+        inside(w)._append_log(QStringLiteral("while hidden"));
+        inside(w).log_check->setChecked(true);
+        QCOMPARE(inside(w).log->document()->lastBlock().text(), QStringLiteral("while hidden"));
+        QCOMPARE(inside(w).log->toPlainText(), inside(w)._log_text());
     }
 
     void logSwitch() {
@@ -491,11 +495,11 @@ private slots:
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
         const int small = w->height();
-        w->log_check->setChecked(true);
-        QVERIFY(w->log->isVisible());
+        inside(w).log_check->setChecked(true);
+        QVERIFY(inside(w).log->isVisible());
         QTRY_VERIFY(w->height() >= small + 180);
-        w->log_check->setChecked(false);
-        QVERIFY(w->log->isHidden());
+        inside(w).log_check->setChecked(false);
+        QVERIFY(inside(w).log->isHidden());
         QCOMPARE(w->height(), small);
     }
 
@@ -540,9 +544,9 @@ private slots:
         auto w = make_window();
         UrlCatcher catcher;
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
-        w->out_edit->setText(fill(field));
+        inside(w).out_edit->setText(fill(field));
         ModalAnswer answer(QMessageBox::Ok);
-        w->_open_output_folder();
+        inside(w)._open_output_folder();
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
 
         if (opened.isEmpty()) {
@@ -567,7 +571,7 @@ private slots:
         QSKIP("Windows shows its own file picker, which the test cannot answer");
 #endif
         auto w = make_window();
-        w->ffmpeg_edit->setText(QStringLiteral("kept"));
+        inside(w).ffmpeg_edit->setText(QStringLiteral("kept"));
         QStringList filters;
         QString caption;
         {
@@ -577,11 +581,11 @@ private slots:
                 caption = files->windowTitle();
                 dialog->reject();
             });
-            w->_browse_ffmpeg();
+            inside(w)._browse_ffmpeg();
         }
         QCOMPARE(caption, QStringLiteral("Vyber ffmpeg"));
         QCOMPARE(filters, (QStringList{"ffmpeg (ffmpeg)", "Všetky súbory (*)"}));
-        QCOMPARE(w->ffmpeg_edit->text(), QStringLiteral("kept"));
+        QCOMPARE(inside(w).ffmpeg_edit->text(), QStringLiteral("kept"));
 
         const QString chosen = m_scratch->path() + QStringLiteral("/ffmpeg");
         QFile file(chosen);
@@ -593,9 +597,9 @@ private slots:
                 files->selectFile(chosen);
                 QMetaObject::invokeMethod(files, &QDialog::accept);
             });
-            w->_browse_ffmpeg();
+            inside(w)._browse_ffmpeg();
         }
-        QCOMPARE(w->ffmpeg_edit->text(), chosen);
+        QCOMPARE(inside(w).ffmpeg_edit->text(), chosen);
     }
 
     void browseOutput() {
@@ -606,7 +610,7 @@ private slots:
         const QString start = m_scratch->home();
         const QString target = m_scratch->path() + QStringLiteral("/videos");
         QVERIFY(QDir().mkpath(target));
-        w->out_edit->setText(start);
+        inside(w).out_edit->setText(start);
         QString caption;
         QString directory;
         {
@@ -616,11 +620,11 @@ private slots:
                 directory = files->directory().absolutePath();
                 dialog->reject();
             });
-            w->_browse_output();
+            inside(w)._browse_output();
         }
         QCOMPARE(caption, QStringLiteral("Priečinok pre nahrávky"));
         QCOMPARE(directory, start);
-        QCOMPARE(w->out_edit->text(), start);
+        QCOMPARE(inside(w).out_edit->text(), start);
         {
             ModalAnswer pick(QMessageBox::Ok, [&](QDialog *dialog) {
                 auto *files = qobject_cast<QFileDialog *>(dialog);
@@ -628,29 +632,30 @@ private slots:
                 files->selectFile(target);
                 QMetaObject::invokeMethod(files, &QDialog::accept);
             });
-            w->_browse_output();
+            inside(w)._browse_output();
         }
-        QCOMPARE(w->out_edit->text(), target);
+        QCOMPARE(inside(w).out_edit->text(), target);
     }
 
     void trayMenu() {
         auto w = make_window();
-        QVERIFY(w->tray);
-        QCOMPARE(w->tray->parent(), w.get());
-        QCOMPARE(w->tray->toolTip(), APP_NAME);
-        QCOMPARE(w->tray->contextMenu(), w->tray_menu);
-        const QList<QAction *> actions = w->tray_menu->actions();
+        QVERIFY(inside(w).tray);
+        QCOMPARE(inside(w).tray->parent(), w.get());
+        QCOMPARE(inside(w).tray->toolTip(), APP_NAME);
+        QCOMPARE(inside(w).tray->contextMenu(), inside(w).tray_menu);
+        const QList<QAction *> actions = inside(w).tray_menu->actions();
         QCOMPARE(actions.size(), 4);
-        QCOMPARE(actions.at(0), w->tray_toggle_action);
-        QCOMPARE(actions.at(1), w->tray_show_action);
+        QCOMPARE(actions.at(0), inside(w).tray_toggle_action);
+        QCOMPARE(actions.at(1), inside(w).tray_show_action);
         QVERIFY(actions.at(2)->isSeparator());
-        QCOMPARE(actions.at(3), w->tray_quit_action);
-        for (QAction *action : {w->tray_toggle_action, w->tray_show_action, w->tray_quit_action})
+        QCOMPARE(actions.at(3), inside(w).tray_quit_action);
+        for (QAction *action :
+             {inside(w).tray_toggle_action, inside(w).tray_show_action, inside(w).tray_quit_action})
             QCOMPARE(action->parent(), w.get());
-        QCOMPARE(w->tray_menu->parent(), w.get());
+        QCOMPARE(inside(w).tray_menu->parent(), w.get());
         // Offscreen there is no tray, and the icon stays hidden.
-        QCOMPARE(w->tray->isVisible(), QSystemTrayIcon::isSystemTrayAvailable());
-        QCOMPARE(icon_image(w->tray->icon()), icon_image(make_icon(false)));
+        QCOMPARE(inside(w).tray->isVisible(), QSystemTrayIcon::isSystemTrayAvailable());
+        QCOMPARE(icon_image(inside(w).tray->icon()), icon_image(make_icon(false)));
         QCOMPARE(icon_image(w->windowIcon()), icon_image(make_icon(false)));
     }
 
@@ -668,18 +673,18 @@ private slots:
         QFETCH(QSystemTrayIcon::ActivationReason, reason);
         QFETCH(bool, shown);
         auto w = make_window();
-        emit w->tray->activated(reason);
+        emit inside(w).tray->activated(reason);
         QCOMPARE(w->isVisible(), shown);
 
         // A minimised window comes back to its normal state.
         w->showMinimized();
-        emit w->tray->activated(reason);
+        emit inside(w).tray->activated(reason);
         QCOMPARE(w->isMinimized(), !shown);
     }
 
     void showWindowFromMenu() {
         auto w = make_window();
-        w->tray_show_action->trigger();
+        inside(w).tray_show_action->trigger();
         QVERIFY(w->isVisible());
         QVERIFY(!w->isMinimized());
     }

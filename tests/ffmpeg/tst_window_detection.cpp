@@ -1,5 +1,5 @@
 // The window's FFmpeg detection and audio device lists, with the FFmpeg stand-in on PATH.
-#include "app/recorder_window.h"
+#include "app/window_test_access.h"
 #include "app/scratch_store.h"
 #include "app/texts.h"
 #include "ffmpeg/locate.h"
@@ -93,8 +93,8 @@ QStringList item_texts(const QComboBox *combo) {
     return texts;
 }
 
-QStringList log_lines(const RecorderWindow &w) {
-    return w._log_text().split('\n', Qt::SkipEmptyParts);
+QStringList log_lines(RecorderWindow &w) {
+    return inside(w)._log_text().split('\n', Qt::SkipEmptyParts);
 }
 
 } // namespace
@@ -155,27 +155,27 @@ int TestWindowDetection::listing_runs() const {
 
 void TestWindowDetection::no_ffmpeg_anywhere() {
     auto w = make_window();
-    QVERIFY(w->ffmpeg_path.isEmpty());
-    QCOMPARE(w->status_label->text(), NOT_FOUND);
-    QCOMPARE(w->status_label->styleSheet(), QStringLiteral("color: #C62828;"));
-    QCOMPARE(item_texts(w->encoder_combo), QStringList{"H.264 – procesor (libx264)"});
-    QCOMPARE(item_data(w->encoder_combo), QStringList{"libx264"});
-    QCOMPARE(w->audio_combo->count(), 0);
-    QCOMPARE(w->audio2_combo->count(), 0);
+    QVERIFY(inside(w).ffmpeg_path.isEmpty());
+    QCOMPARE(inside(w).status_label->text(), NOT_FOUND);
+    QCOMPARE(inside(w).status_label->styleSheet(), QStringLiteral("color: #C62828;"));
+    QCOMPARE(item_texts(inside(w).encoder_combo), QStringList{"H.264 – procesor (libx264)"});
+    QCOMPARE(item_data(inside(w).encoder_combo), QStringList{"libx264"});
+    QCOMPARE(inside(w).audio_combo->count(), 0);
+    QCOMPARE(inside(w).audio2_combo->count(), 0);
 
-    w->audio_refresh->click();
-    QCOMPARE(item_texts(w->audio_combo), QStringList{PLACEHOLDER});
-    QCOMPARE(item_texts(w->audio2_combo), QStringList{PLACEHOLDER});
-    QVERIFY(!w->audio_combo->currentData().isValid());
-    QVERIFY(w->audio_devices.isEmpty());
+    inside(w).audio_refresh->click();
+    QCOMPARE(item_texts(inside(w).audio_combo), QStringList{PLACEHOLDER});
+    QCOMPARE(item_texts(inside(w).audio2_combo), QStringList{PLACEHOLDER});
+    QVERIFY(!inside(w).audio_combo->currentData().isValid());
+    QVERIFY(inside(w).audio_devices.isEmpty());
 
     // English texts come through the table.
     set_language("en");
-    w->_detect_ffmpeg();
-    QCOMPARE(w->status_label->text(),
+    inside(w)._detect_ffmpeg();
+    QCOMPARE(inside(w).status_label->text(),
              QStringLiteral(
                  "FFmpeg not found – install it (winget install Brenk.FFmpeg) or enter its path."));
-    QCOMPARE(item_texts(w->encoder_combo), QStringList{"H.264 – CPU (libx264)"});
+    QCOMPARE(item_texts(inside(w).encoder_combo), QStringList{"H.264 – CPU (libx264)"});
     set_language("sk");
 }
 
@@ -183,30 +183,30 @@ void TestWindowDetection::typed_path_naming_no_file() {
     put_standin_on_path();
     ScratchStore::store().setValue("ffmpeg", dir->filePath("nowhere/ffmpeg.exe"));
     auto w = make_window();
-    QVERIFY2(same_path(w->ffmpeg_path, on_path), qPrintable(w->ffmpeg_path));
-    QCOMPARE(w->status_label->text(), QStringLiteral("Pripravené."));
-    QCOMPARE(w->status_label->styleSheet(), QString());
-    QCOMPARE(w->ffmpeg_edit->text(), dir->filePath("nowhere/ffmpeg.exe"));
+    QVERIFY2(same_path(inside(w).ffmpeg_path, on_path), qPrintable(inside(w).ffmpeg_path));
+    QCOMPARE(inside(w).status_label->text(), QStringLiteral("Pripravené."));
+    QCOMPARE(inside(w).status_label->styleSheet(), QString());
+    QCOMPARE(inside(w).ffmpeg_edit->text(), dir->filePath("nowhere/ffmpeg.exe"));
 }
 
 void TestWindowDetection::empty_field_shows_found_path_as_hint() {
     put_standin_on_path();
     auto w = make_window();
-    QCOMPARE(w->ffmpeg_edit->text(), QString());
-    QVERIFY(same_path(w->ffmpeg_edit->placeholderText(), on_path));
-    const QString hint = w->ffmpeg_edit->placeholderText();
+    QCOMPARE(inside(w).ffmpeg_edit->text(), QString());
+    QVERIFY(same_path(inside(w).ffmpeg_edit->placeholderText(), on_path));
+    const QString hint = inside(w).ffmpeg_edit->placeholderText();
 
     // FFmpeg removed, then detection again: red status; lists and hint stay as they were.
     standin_test::set("STANDIN_DSHOW", "new");
-    w->audio_refresh->click();
-    QCOMPARE(w->audio_combo->count(), 2);
+    inside(w).audio_refresh->click();
+    QCOMPARE(inside(w).audio_combo->count(), 2);
     QVERIFY(QFile::remove(on_path));
-    w->ffmpeg_edit->setText("  ");
-    emit w->ffmpeg_edit->editingFinished();
-    QVERIFY(w->ffmpeg_path.isEmpty());
-    QCOMPARE(w->status_label->text(), NOT_FOUND);
-    QCOMPARE(w->ffmpeg_edit->placeholderText(), hint);
-    QCOMPARE(w->audio_combo->count(), 2);
+    inside(w).ffmpeg_edit->setText("  ");
+    emit inside(w).ffmpeg_edit->editingFinished();
+    QVERIFY(inside(w).ffmpeg_path.isEmpty());
+    QCOMPARE(inside(w).status_label->text(), NOT_FOUND);
+    QCOMPARE(inside(w).ffmpeg_edit->placeholderText(), hint);
+    QCOMPARE(inside(w).audio_combo->count(), 2);
 }
 
 void TestWindowDetection::typed_path_is_used() {
@@ -215,11 +215,11 @@ void TestWindowDetection::typed_path_is_used() {
     QVERIFY(QFile::copy(ORVIMET_FFMPEG_STANDIN, exe(dir->filePath("tools/ffmpeg"))));
     put_standin_on_path();
     auto w = make_window();
-    const QString hint = w->ffmpeg_edit->placeholderText();
-    w->ffmpeg_edit->setText("  " + mine + " ");
-    emit w->ffmpeg_edit->editingFinished();
-    QCOMPARE(w->ffmpeg_path, normal_path(exe(dir->filePath("tools/ffmpeg")), IS_WINDOWS));
-    QCOMPARE(w->ffmpeg_edit->placeholderText(), hint); // a typed path leaves the hint alone
+    const QString hint = inside(w).ffmpeg_edit->placeholderText();
+    inside(w).ffmpeg_edit->setText("  " + mine + " ");
+    emit inside(w).ffmpeg_edit->editingFinished();
+    QCOMPARE(inside(w).ffmpeg_path, normal_path(exe(dir->filePath("tools/ffmpeg")), IS_WINDOWS));
+    QCOMPARE(inside(w).ffmpeg_edit->placeholderText(), hint); // a typed path leaves the hint alone
 }
 
 void TestWindowDetection::start_asks_ffmpeg_once() {
@@ -229,8 +229,8 @@ void TestWindowDetection::start_asks_ffmpeg_once() {
     standin_test::set("STANDIN_ENCODERS", "h264_qsv");
     set_devices({"Mic"});
     auto w = make_window();
-    QCOMPARE(item_data(w->encoder_combo), (QStringList{"libx264", "h264_qsv"}));
-    QCOMPARE(item_texts(w->audio_combo), QStringList{"Mic"});
+    QCOMPARE(item_data(inside(w).encoder_combo), (QStringList{"libx264", "h264_qsv"}));
+    QCOMPARE(item_texts(inside(w).audio_combo), QStringList{"Mic"});
     QStringList asked;
     for (const QJsonObject &run : standin_test::runs(runs_log)) {
         const QStringList args = standin_test::args_of(run);
@@ -296,8 +296,8 @@ void TestWindowDetection::encoder_choice() {
         ScratchStore::store().setValue("encoder", stored);
 
     auto w = make_window();
-    QCOMPARE(item_data(w->encoder_combo), items);
-    QCOMPARE(w->encoder_combo->currentData().toString(), selected);
+    QCOMPARE(item_data(inside(w).encoder_combo), items);
+    QCOMPARE(inside(w).encoder_combo->currentData().toString(), selected);
     QStringList logged;
     for (const QString &line : log_lines(*w)) {
         if (line.startsWith("Kodér nie je použiteľný, vynechávam: "))
@@ -305,19 +305,19 @@ void TestWindowDetection::encoder_choice() {
     }
     QCOMPARE(logged, skipped);
     // Texts are the labels through tr.
-    for (int i = 0; i < w->encoder_combo->count(); ++i) {
+    for (int i = 0; i < inside(w).encoder_combo->count(); ++i) {
         const auto entry = std::find_if(ENCODER_LABELS.begin(), ENCODER_LABELS.end(), [&](auto &e) {
-            return e.name == w->encoder_combo->itemData(i).toString();
+            return e.name == inside(w).encoder_combo->itemData(i).toString();
         });
-        QCOMPARE(w->encoder_combo->itemText(i), orvimet::tr(entry->label));
+        QCOMPARE(inside(w).encoder_combo->itemText(i), orvimet::tr(entry->label));
     }
 
     // The stored choice is read afresh at every detection, not taken from the current item.
     const int runs_before = int(standin_test::runs(runs_log).size());
     ScratchStore::store().setValue("encoder", items.last());
-    w->encoder_combo->setCurrentIndex(0);
-    w->_detect_ffmpeg();
-    QCOMPARE(w->encoder_combo->currentData().toString(), items.last());
+    inside(w).encoder_combo->setCurrentIndex(0);
+    inside(w)._detect_ffmpeg();
+    QCOMPARE(inside(w).encoder_combo->currentData().toString(), items.last());
     // Encoder tests are cached: only the list and the device listing run again.
     QCOMPARE(int(standin_test::runs(runs_log).size()), runs_before + 2);
 }
@@ -326,25 +326,25 @@ void TestWindowDetection::refresh_keeps_the_selection() {
     put_standin_on_path();
     set_devices({"Mic A", "Mic B"});
     auto w = make_window();
-    QCOMPARE(item_texts(w->audio_combo), (QStringList{"Mic A", "Mic B"}));
-    QCOMPARE(item_texts(w->audio2_combo), (QStringList{"Mic A", "Mic B"}));
-    QCOMPARE(w->audio_combo->currentData().value<AudioDevice>(), AudioDevice{"Mic A"});
-    w->audio_combo->setCurrentIndex(1);
+    QCOMPARE(item_texts(inside(w).audio_combo), (QStringList{"Mic A", "Mic B"}));
+    QCOMPARE(item_texts(inside(w).audio2_combo), (QStringList{"Mic A", "Mic B"}));
+    QCOMPARE(inside(w).audio_combo->currentData().value<AudioDevice>(), AudioDevice{"Mic A"});
+    inside(w).audio_combo->setCurrentIndex(1);
 
-    w->audio_refresh->click();
-    QCOMPARE(w->audio_combo->currentText(), QStringLiteral("Mic B"));
-    QCOMPARE(w->audio2_combo->currentText(), QStringLiteral("Mic A"));
+    inside(w).audio_refresh->click();
+    QCOMPARE(inside(w).audio_combo->currentText(), QStringLiteral("Mic B"));
+    QCOMPARE(inside(w).audio2_combo->currentText(), QStringLiteral("Mic A"));
 
     // The selected device goes away: the first one is selected; when it comes back, the
     // selection stays on the device that was current meanwhile.
     set_devices({"Mic A", "mic b"});
-    w->audio_refresh->click();
-    QCOMPARE(w->audio_combo->currentText(), QStringLiteral("Mic A"));
+    inside(w).audio_refresh->click();
+    QCOMPARE(inside(w).audio_combo->currentText(), QStringLiteral("Mic A"));
     set_devices({"Mic B", "Mic A"});
-    w->audio_refresh->click();
-    QCOMPARE(w->audio_combo->currentText(), QStringLiteral("Mic A"));
-    QCOMPARE(w->audio_combo->currentIndex(), 1);
-    QCOMPARE(w->audio_devices, (QList<AudioDevice>{{"Mic B"}, {"Mic A"}}));
+    inside(w).audio_refresh->click();
+    QCOMPARE(inside(w).audio_combo->currentText(), QStringLiteral("Mic A"));
+    QCOMPARE(inside(w).audio_combo->currentIndex(), 1);
+    QCOMPARE(inside(w).audio_devices, (QList<AudioDevice>{{"Mic B"}, {"Mic A"}}));
 }
 
 void TestWindowDetection::empty_list_then_stored_names_preferred() {
@@ -353,20 +353,20 @@ void TestWindowDetection::empty_list_then_stored_names_preferred() {
     ScratchStore::store().setValue("audio_device2", "Stereo Mix");
     set_devices({"Mic", "Line In", "Stereo Mix"});
     auto w = make_window();
-    QCOMPARE(w->audio_combo->currentText(), QStringLiteral("Line In"));
-    QCOMPARE(w->audio2_combo->currentText(), QStringLiteral("Stereo Mix"));
-    w->audio_combo->setCurrentIndex(0);
+    QCOMPARE(inside(w).audio_combo->currentText(), QStringLiteral("Line In"));
+    QCOMPARE(inside(w).audio2_combo->currentText(), QStringLiteral("Stereo Mix"));
+    inside(w).audio_combo->setCurrentIndex(0);
 
     set_devices({});
-    w->audio_refresh->click();
-    QCOMPARE(item_texts(w->audio_combo), QStringList{PLACEHOLDER});
-    QCOMPARE(item_texts(w->audio2_combo), QStringList{PLACEHOLDER});
+    inside(w).audio_refresh->click();
+    QCOMPARE(item_texts(inside(w).audio_combo), QStringList{PLACEHOLDER});
+    QCOMPARE(item_texts(inside(w).audio2_combo), QStringList{PLACEHOLDER});
 
     // Back from the placeholder, the stored names win over "Mic" that was current before.
     set_devices({"Mic", "Line In", "Stereo Mix"});
-    w->audio_refresh->click();
-    QCOMPARE(w->audio_combo->currentText(), QStringLiteral("Line In"));
-    QCOMPARE(w->audio2_combo->currentText(), QStringLiteral("Stereo Mix"));
+    inside(w).audio_refresh->click();
+    QCOMPARE(inside(w).audio_combo->currentText(), QStringLiteral("Line In"));
+    QCOMPARE(inside(w).audio2_combo->currentText(), QStringLiteral("Stereo Mix"));
 }
 
 void TestWindowDetection::device_change_burst_is_one_refresh() {
@@ -374,16 +374,16 @@ void TestWindowDetection::device_change_burst_is_one_refresh() {
     set_devices({"Mic"});
     auto w = make_window();
     const int before = listing_runs();
-    QSignalSpy fired(w->_devchange_timer, &QTimer::timeout);
+    QSignalSpy fired(inside(w)._devchange_timer, &QTimer::timeout);
     for (int i = 0; i < 3; ++i) {
         w->schedule_audio_refresh();
         QCoreApplication::processEvents();
     }
-    QCOMPARE(w->_devchange_timer->interval(), 2000);
-    QVERIFY(w->_devchange_timer->isSingleShot());
+    QCOMPARE(inside(w)._devchange_timer->interval(), 2000);
+    QVERIFY(inside(w)._devchange_timer->isSingleShot());
     QVERIFY(fired.wait(20000));
     QCOMPARE(fired.size(), 1);
-    QVERIFY(!w->_devchange_timer->isActive()); // nothing more is pending
+    QVERIFY(!inside(w)._devchange_timer->isActive()); // nothing more is pending
     QCOMPARE(listing_runs(), before + 1);
 }
 
@@ -409,7 +409,7 @@ void TestWindowDetection::device_change_log_line() {
     auto w = make_window();
     const QStringList before = log_lines(*w);
     set_devices(second);
-    w->_on_devices_changed();
+    inside(w)._on_devices_changed();
     const QStringList added = log_lines(*w).mid(before.size());
     QCOMPARE(added, line.isEmpty() ? QStringList() : QStringList{line});
 }
@@ -420,25 +420,25 @@ void TestWindowDetection::no_refresh_while_recording() {
     auto w = make_window();
     const int before = listing_runs();
     const QStringList log_before = log_lines(*w);
-    w->process = new FfmpegSupervisor(w.get()); // a recording is in progress
+    inside(w).process = new FfmpegSupervisor(w.get()); // a recording is in progress
 
     set_devices({"Mic", "Headset"});
-    QSignalSpy fired(w->_devchange_timer, &QTimer::timeout);
+    QSignalSpy fired(inside(w)._devchange_timer, &QTimer::timeout);
     w->schedule_audio_refresh();
     QVERIFY(fired.wait(20000));
     QCOMPARE(listing_runs(), before);
     QCOMPARE(log_lines(*w), log_before);
-    QCOMPARE(item_texts(w->audio_combo), QStringList{"Mic"});
+    QCOMPARE(item_texts(inside(w).audio_combo), QStringList{"Mic"});
 
     // The recording ends: the change was not remembered, nothing follows.
-    delete w->process;
-    w->process = nullptr;
-    QVERIFY(!w->_devchange_timer->isActive());
+    delete inside(w).process;
+    inside(w).process = nullptr;
+    QVERIFY(!inside(w)._devchange_timer->isActive());
     QCOMPARE(listing_runs(), before);
 
     // Without FFmpeg nothing is run either.
-    w->ffmpeg_path.clear();
-    w->_on_devices_changed();
+    inside(w).ffmpeg_path.clear();
+    inside(w)._on_devices_changed();
     QCOMPARE(listing_runs(), before);
 }
 
@@ -486,11 +486,11 @@ void TestWindowDetection::misbehaving_ffmpeg() {
     auto w = make_window();
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
-    QCOMPARE(w->ffmpeg_path, normal_path(path, IS_WINDOWS));
-    QCOMPARE(w->status_label->text(), QStringLiteral("Pripravené."));
-    QCOMPARE(item_data(w->encoder_combo), encoders);
-    QCOMPARE(item_texts(w->audio_combo), devices);
-    QCOMPARE(item_texts(w->audio2_combo), devices);
+    QCOMPARE(inside(w).ffmpeg_path, normal_path(path, IS_WINDOWS));
+    QCOMPARE(inside(w).status_label->text(), QStringLiteral("Pripravené."));
+    QCOMPARE(item_data(inside(w).encoder_combo), encoders);
+    QCOMPARE(item_texts(inside(w).audio_combo), devices);
+    QCOMPARE(item_texts(inside(w).audio2_combo), devices);
 }
 
 QTEST_MAIN(TestWindowDetection)

@@ -3,7 +3,7 @@
 // Shared pieces of the recording tests: a window wired to the FFmpeg stand-in, answers for the
 // modal boxes a recording may show, and the stand-in's own log of what it was asked to run.
 
-#include "app/recorder_window.h"
+#include "app/window_test_access.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -135,14 +135,14 @@ inline QStringList run_args(const QJsonObject &run) {
 // no sound, no hiding, and the given output folder.
 inline std::unique_ptr<orvimet::RecorderWindow> make_window(const QString &folder) {
     auto w = std::make_unique<orvimet::RecorderWindow>();
-    w->ffmpeg_path = standin();
+    inside(w).ffmpeg_path = standin();
     // Should the path field lose focus, detection runs again and must find the stand-in too.
-    w->ffmpeg_edit->setText(standin());
-    w->monitors = {orvimet::Monitor{QStringLiteral("M1"), 0, 0, 1920, 1080, true}};
-    w->dxgi_outputs.clear();
-    w->audio_check->setChecked(false);
-    w->hide_check->setChecked(false);
-    w->out_edit->setText(folder);
+    inside(w).ffmpeg_edit->setText(standin());
+    inside(w).monitors = {orvimet::Monitor{QStringLiteral("M1"), 0, 0, 1920, 1080, true}};
+    inside(w).dxgi_outputs.clear();
+    inside(w).audio_check->setChecked(false);
+    inside(w).hide_check->setChecked(false);
+    inside(w).out_edit->setText(folder);
     return w;
 }
 

@@ -1,6 +1,7 @@
 // Recordings as a user makes them, on the X display xvfb-run provides: the window drives the
 // FFmpeg stand-in, which captures the screen with Debian's real ffmpeg. Each file is checked
 // with ffprobe.
+#include "app/window_test_access.h"
 #include "recording_harness.h"
 
 #include "recording/ffmpeg_supervisor.h"
@@ -80,14 +81,14 @@ private:
     QElapsedTimer recorded; // from FFmpeg's start to the stop request
 
     void use_devices(const QList<AudioDevice> &devices) {
-        w->audio_check->setChecked(!devices.isEmpty());
-        for (QComboBox *combo : {w->audio_combo, w->audio2_combo}) {
+        inside(w).audio_check->setChecked(!devices.isEmpty());
+        for (QComboBox *combo : {inside(w).audio_combo, inside(w).audio2_combo}) {
             combo->clear();
             for (const AudioDevice &d : {mic(), mix()})
                 combo->addItem(d.name, QVariant::fromValue(d));
         }
-        w->audio2_check->setChecked(devices.size() > 1);
-        w->audio2_combo->setCurrentIndex(1);
+        inside(w).audio2_check->setChecked(devices.size() > 1);
+        inside(w).audio2_combo->setCurrentIndex(1);
     }
     // Until FFmpeg has opened its input and begins to record ("Press [q] to stop"): on a busy
     // machine that takes a while after the process started, and the file's time line starts
@@ -95,31 +96,32 @@ private:
     bool wait_started() {
         const bool ok = QTest::qWaitFor(
             [this] {
-                return w->process && w->process->state() == QProcess::Running &&
-                       w->_log_text().contains(QStringLiteral("Press [q] to stop"));
+                return inside(w).process && inside(w).process->state() == QProcess::Running &&
+                       inside(w)._log_text().contains(QStringLiteral("Press [q] to stop"));
             },
             30000);
         recorded.start();
         return ok;
     }
     bool wait_idle(int ms = 30000) {
-        return QTest::qWaitFor([this] { return !w->process; }, ms);
+        return QTest::qWaitFor([this] { return !inside(w).process; }, ms);
     }
     // Lets FFmpeg record for a while; the file grows meanwhile.
     void record_for(int ms) { QTest::qWait(ms); }
 
     // A saved recording: status line, and the file as ffprobe sees it.
     void check_saved(int width, int height, int audio_streams, double seconds) {
-        const qint64 size = output_file_size(w->output_path);
+        const qint64 size = output_file_size(inside(w).output_path);
         QVERIFY(size > 0);
-        QCOMPARE(w->status_label->text(),
+        QCOMPARE(inside(w).status_label->text(),
                  QStringLiteral("Uložené: %1 (%2)")
-                     .arg(QFileInfo(w->output_path).fileName(), RecorderWindow::_fmt_size(size)));
-        QCOMPARE(w->status_label->styleSheet(), QString());
-        QCOMPARE(w->record_btn->text(), QStringLiteral("●  Nahrávať"));
-        QCOMPARE(w->tray->toolTip(), APP_NAME);
-        QVERIFY(inspect_mp4(w->output_path).complete);
-        const Probe p = probe(w->output_path);
+                     .arg(QFileInfo(inside(w).output_path).fileName(),
+                          WindowTestAccess::_fmt_size(size)));
+        QCOMPARE(inside(w).status_label->styleSheet(), QString());
+        QCOMPARE(inside(w).record_btn->text(), QStringLiteral("●  Nahrávať"));
+        QCOMPARE(inside(w).tray->toolTip(), APP_NAME);
+        QVERIFY(inspect_mp4(inside(w).output_path).complete);
+        const Probe p = probe(inside(w).output_path);
         QCOMPARE(p.video_codec, QStringLiteral("h264"));
         QCOMPARE(p.pix_fmt, QStringLiteral("yuv420p"));
         QCOMPARE(p.width, width);
@@ -131,8 +133,8 @@ private:
         // its closing report says so ("speed=0.3x") and the length cannot be judged.
         const QString report =
             QStringLiteral("video %1 s, recorded %2 s").arg(p.video_duration).arg(seconds);
-        const auto speeds =
-            QRegularExpression(QStringLiteral("speed=\\s*([0-9.]+)x")).globalMatch(w->_log_text());
+        const auto speeds = QRegularExpression(QStringLiteral("speed=\\s*([0-9.]+)x"))
+                                .globalMatch(inside(w)._log_text());
         double speed = 1.0;
         for (auto it = speeds; it.hasNext();)
             speed = it.next().captured(1).toDouble();
@@ -164,15 +166,15 @@ private slots:
         folder = scratch->file(QStringLiteral("Nahrávky"));
         w = make_window(folder);
         // The lowest frame rate keeps real-time capture within reach of a busy test machine.
-        w->fps_combo->setCurrentIndex(w->fps_combo->findData(15));
+        inside(w).fps_combo->setCurrentIndex(inside(w).fps_combo->findData(15));
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     }
 
     void cleanup() {
-        if (w->process) {
+        if (inside(w).process) {
             BoxAnswerer answer;
-            w->process->kill();
+            inside(w).process->kill();
             wait_idle();
         }
         w.reset();
@@ -181,11 +183,11 @@ private slots:
 
     // Whole screen without sound, stopped with the record button.
     void whole_screen_record_button() {
-        QTest::mouseClick(w->record_btn, Qt::LeftButton);
+        QTest::mouseClick(inside(w).record_btn, Qt::LeftButton);
         QVERIFY(wait_started());
-        QCOMPARE(w->record_btn->text(), QStringLiteral("■  Zastaviť"));
+        QCOMPARE(inside(w).record_btn->text(), QStringLiteral("■  Zastaviť"));
         record_for(2500);
-        QTest::mouseClick(w->record_btn, Qt::LeftButton);
+        QTest::mouseClick(inside(w).record_btn, Qt::LeftButton);
         const double seconds = recorded.elapsed() / 1000.0;
         QVERIFY(wait_idle());
         check_saved(1920, 1080, 0, seconds);
@@ -194,27 +196,27 @@ private slots:
     // One monitor of odd size through fast capture, one sound device, the window hidden while
     // recording and the recording stopped from the tray menu.
     void one_monitor_fast_capture_tray_entry() {
-        w->monitors = {Monitor{QStringLiteral("M1"), 0, 0, 1365, 767, true}};
-        w->monitor_combo->clear();
-        w->monitor_combo->addItem(QStringLiteral("all"));
-        w->monitor_combo->addItem(QStringLiteral("Monitor 1"), 0);
-        w->monitor_combo->setCurrentIndex(1);
-        w->dxgi_outputs = {DxgiOutput{0, 1365, 767}};
+        inside(w).monitors = {Monitor{QStringLiteral("M1"), 0, 0, 1365, 767, true}};
+        inside(w).monitor_combo->clear();
+        inside(w).monitor_combo->addItem(QStringLiteral("all"));
+        inside(w).monitor_combo->addItem(QStringLiteral("Monitor 1"), 0);
+        inside(w).monitor_combo->setCurrentIndex(1);
+        inside(w).dxgi_outputs = {DxgiOutput{0, 1365, 767}};
         qputenv("STANDIN_DXGI", "1365x767");
         use_devices({mic()});
-        w->hide_check->setChecked(true);
-        w->tray->show();
+        inside(w).hide_check->setChecked(true);
+        inside(w).tray->show();
 
-        w->tray_toggle_action->trigger();
+        inside(w).tray_toggle_action->trigger();
         QVERIFY(w->isHidden());
-        QCOMPARE(w->tray_toggle_action->text(), QStringLiteral("Zastaviť nahrávanie"));
+        QCOMPARE(inside(w).tray_toggle_action->text(), QStringLiteral("Zastaviť nahrávanie"));
         QVERIFY(wait_started());
         record_for(2500);
-        w->tray_toggle_action->trigger();
+        inside(w).tray_toggle_action->trigger();
         const double seconds = recorded.elapsed() / 1000.0;
         QVERIFY(wait_idle());
         QVERIFY(!w->isHidden());
-        QCOMPARE(w->tray_toggle_action->text(), QStringLiteral("Nahrávať"));
+        QCOMPARE(inside(w).tray_toggle_action->text(), QStringLiteral("Nahrávať"));
         check_saved(1364, 766, 1, seconds);
         const QList<QJsonObject> runs = standin_runs(standin_log);
         QCOMPARE(runs.size(), 1);
@@ -225,8 +227,8 @@ private slots:
 
     // A region of odd size with two devices mixed into one audio track.
     void region_two_devices() {
-        w->radio_region->setChecked(true);
-        w->region = QRect(100, 60, 641, 479);
+        inside(w).radio_region->setChecked(true);
+        inside(w).region = QRect(100, 60, 641, 479);
         use_devices({mic(), mix()});
         w->toggle_recording();
         QVERIFY(wait_started());
@@ -239,13 +241,13 @@ private slots:
 
     // Fast capture that fails at once: one GDI run into the same file, which is saved.
     void quick_fast_capture_failure_retries_with_gdi() {
-        w->dxgi_outputs = {DxgiOutput{0, 1920, 1080}};
+        inside(w).dxgi_outputs = {DxgiOutput{0, 1920, 1080}};
         qputenv("STANDIN_DXGI", "1920x1080");
         qputenv("STANDIN_MODE", "exit:1:0");
         qputenv("STANDIN_MODE_MATCH", "ddagrab");
         w->toggle_recording();
         QVERIFY(wait_started());
-        QVERIFY(w->_force_gdi);
+        QVERIFY(inside(w)._force_gdi);
         record_for(2000);
         w->toggle_recording();
         const double seconds = recorded.elapsed() / 1000.0;
@@ -255,50 +257,52 @@ private slots:
         QCOMPARE(runs.size(), 2);
         QVERIFY(run_args(runs[0]).join(QLatin1Char(' ')).contains(QStringLiteral("ddagrab")));
         QVERIFY(run_args(runs[1]).contains(QStringLiteral("gdigrab")));
-        QCOMPARE(run_args(runs[0]).last(), w->output_path);
-        QCOMPARE(run_args(runs[1]).last(), w->output_path);
-        const QStringList lines = w->_log_text().split(QLatin1Char('\n'));
+        QCOMPARE(run_args(runs[0]).last(), inside(w).output_path);
+        QCOMPARE(run_args(runs[1]).last(), inside(w).output_path);
+        const QStringList lines = inside(w)._log_text().split(QLatin1Char('\n'));
         QCOMPARE(lines.count(QStringLiteral("Rýchle zachytávanie zlyhalo, prepínam na GDI.")), 1);
         QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^\\$ "))).size(), 1);
 
         // GDI stays forced for the next recording: no fast capture, no retry line.
         qunsetenv("STANDIN_MODE");
-        w->hide_check->setChecked(true);
-        w->tray->show();
+        inside(w).hide_check->setChecked(true);
+        inside(w).tray->show();
         w->toggle_recording();
-        QVERIFY(!w->_retry_args);
-        QVERIFY(w->_log_text().contains(QStringLiteral("gdigrab")));
+        QVERIFY(!inside(w)._retry_args);
+        QVERIFY(inside(w)._log_text().contains(QStringLiteral("gdigrab")));
         w->toggle_recording(); // cancelled within the launch delay
-        QVERIFY(!w->process);
+        QVERIFY(!inside(w).process);
     }
 
     // FFmpeg dies on its own in the middle: a failure, and what it wrote stays on disk.
     void crash_mid_recording() {
         w->toggle_recording();
         QVERIFY(wait_started());
-        QVERIFY(QTest::qWaitFor([this] { return output_file_size(w->output_path) > 0; }, 20000));
+        QVERIFY(
+            QTest::qWaitFor([this] { return output_file_size(inside(w).output_path) > 0; }, 20000));
         BoxAnswerer answer;
 #ifdef Q_OS_WIN
         // Ended with the status an access violation leaves, as a crashing FFmpeg would.
         const DWORD crash = 0xC0000005;
-        const HANDLE handle = OpenProcess(PROCESS_TERMINATE, FALSE, DWORD(w->process->processId()));
+        const HANDLE handle =
+            OpenProcess(PROCESS_TERMINATE, FALSE, DWORD(inside(w).process->processId()));
         QVERIFY(handle);
         QVERIFY(TerminateProcess(handle, crash));
         CloseHandle(handle);
         const QString code = QString::number(int(crash));
 #else
-        ::kill(pid_t(w->process->processId()), SIGSEGV);
+        ::kill(pid_t(inside(w).process->processId()), SIGSEGV);
         const QString code = QStringLiteral("11");
 #endif
         QVERIFY(wait_idle());
-        QCOMPARE(w->status_label->text(),
+        QCOMPARE(inside(w).status_label->text(),
                  QStringLiteral("FFmpeg skončil s chybou (kód %1).").arg(code));
         QCOMPARE(answer.seen.size(), 1);
         QCOMPARE(answer.seen[0].icon, QMessageBox::Critical);
-        QVERIFY(output_file_size(w->output_path) > 0);
-        QVERIFY(w->log_check->isChecked());
-        QVERIFY(w->log->isVisible());
-        QCOMPARE(w->log->toPlainText(), w->_log_text());
+        QVERIFY(output_file_size(inside(w).output_path) > 0);
+        QVERIFY(inside(w).log_check->isChecked());
+        QVERIFY(inside(w).log->isVisible());
+        QCOMPARE(inside(w).log->toPlainText(), inside(w)._log_text());
     }
 
     // A recording stopped normally, then one whose FFmpeg ignores "q": the first stop's timer
@@ -314,15 +318,17 @@ private slots:
         QElapsedTimer since_first_stop;
         since_first_stop.start();
         QVERIFY(wait_idle());
-        QVERIFY(w->status_label->text().startsWith(QStringLiteral("Uložené: ")));
-        const QString first_file = w->output_path;
+        QVERIFY(inside(w).status_label->text().startsWith(QStringLiteral("Uložené: ")));
+        const QString first_file = inside(w).output_path;
 
         qputenv("STANDIN_MODE", "ignore-q");
         w->toggle_recording();
-        QVERIFY(QTest::qWaitFor([this] { return w->process && w->started_at; }, 20000));
-        QVERIFY(w->output_path != first_file);
-        QVERIFY(QTest::qWaitFor([this] { return output_file_size(w->output_path) > 0; }, 20000));
-        QPointer<FfmpegSupervisor> second = w->process;
+        QVERIFY(
+            QTest::qWaitFor([this] { return inside(w).process && inside(w).started_at; }, 20000));
+        QVERIFY(inside(w).output_path != first_file);
+        QVERIFY(
+            QTest::qWaitFor([this] { return output_file_size(inside(w).output_path) > 0; }, 20000));
+        QPointer<FfmpegSupervisor> second = inside(w).process;
         // The two stops lie seconds apart, so the two timers cannot be told apart by chance.
         record_for(2000);
         const qint64 gap = since_first_stop.elapsed();
@@ -332,17 +338,18 @@ private slots:
         // Between the two timers: the second recording still runs, untouched.
         QTest::qWait(int(15000 + gap / 2 - since_first_stop.elapsed()));
         QVERIFY(second);
-        QCOMPARE(w->process, second.data());
-        QVERIFY(!w->_log_text().contains(QStringLiteral("vynútené")));
+        QCOMPARE(inside(w).process, second.data());
+        QVERIFY(!inside(w)._log_text().contains(QStringLiteral("vynútené")));
         QCOMPARE(answer.seen.size(), 0);
 
         QVERIFY(wait_idle(20000));
-        const QStringList lines = w->_log_text().split(QLatin1Char('\n'));
+        const QStringList lines = inside(w)._log_text().split(QLatin1Char('\n'));
         QCOMPARE(lines.count(QStringLiteral("FFmpeg neskončil včas – vynútené ukončenie.")), 1);
-        QCOMPARE(w->status_label->text(), QStringLiteral("FFmpeg skončil s chybou (kód 9)."));
+        QCOMPARE(inside(w).status_label->text(),
+                 QStringLiteral("FFmpeg skončil s chybou (kód 9)."));
         QCOMPARE(answer.seen.size(), 1);
-        QVERIFY(output_file_size(w->output_path) > 0);
-        QVERIFY(!inspect_mp4(w->output_path).complete);
+        QVERIFY(output_file_size(inside(w).output_path) > 0);
+        QVERIFY(!inspect_mp4(inside(w).output_path).complete);
         QVERIFY(inspect_mp4(first_file).complete);
     }
 
@@ -358,12 +365,12 @@ private slots:
             QCOMPARE(no.seen[0].text,
                      QStringLiteral("Nahrávanie stále beží. Zastaviť ho a ukončiť aplikáciu?"));
         }
-        QVERIFY(w->process);
+        QVERIFY(inside(w).process);
         record_for(1000);
         BoxAnswerer yes(QMessageBox::Yes);
         const double seconds = recorded.elapsed() / 1000.0; // the stop comes at once on Yes
         QVERIFY(w->close());
-        QVERIFY(!w->process);
+        QVERIFY(!inside(w).process);
         check_saved(1920, 1080, 0, seconds);
     }
 
@@ -374,14 +381,14 @@ private slots:
         QVERIFY(wait_started());
         record_for(1500);
         const double seconds = recorded.elapsed() / 1000.0;
-        QTimer::singleShot(0, w.get(), [this] { w->tray_quit_action->trigger(); });
+        QTimer::singleShot(0, w.get(), [this] { inside(w).tray_quit_action->trigger(); });
         QTimer guard;
         guard.setSingleShot(true);
         connect(&guard, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
         guard.start(30000);
         QCOMPARE(QApplication::exec(), 0);
-        QVERIFY(!w->process);
-        QVERIFY(!w->tray->isVisible());
+        QVERIFY(!inside(w).process);
+        QVERIFY(!inside(w).tray->isVisible());
         check_saved(1920, 1080, 0, seconds);
     }
 
@@ -396,9 +403,9 @@ private slots:
         w->toggle_recording();
         QVERIFY(wait_idle());
         QCOMPARE(
-            w->status_label->text(),
+            inside(w).status_label->text(),
             QStringLiteral("FFmpeg skončil bez chyby, ale súbor nahrávky chýba alebo je prázdny."));
-        QCOMPARE(w->status_label->styleSheet(), QStringLiteral("color: #C62828;"));
+        QCOMPARE(inside(w).status_label->styleSheet(), QStringLiteral("color: #C62828;"));
         QCOMPARE(answer.seen.size(), 1);
         QCOMPARE(answer.seen[0].icon, QMessageBox::Critical);
     }

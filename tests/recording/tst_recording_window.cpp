@@ -1,6 +1,7 @@
 // The recording life cycle of the main window with the FFmpeg stand-in: start checks, the
 // command line, cancellation, failures, the GDI retry and the live status. No display is
 // needed: every run here ends before or instead of a real capture.
+#include "app/window_test_access.h"
 #include "recording_harness.h"
 
 #include "recording/command_line.h"
@@ -75,16 +76,16 @@ private:
     void set_mode(const QByteArray &mode) { qputenv("STANDIN_MODE", mode); }
     // Waits until the recording has ended and its report is out.
     bool wait_idle(int ms = 20000) {
-        return QTest::qWaitFor([this] { return !w->process; }, ms);
+        return QTest::qWaitFor([this] { return !inside(w).process; }, ms);
     }
-    QStringList log_lines() const { return w->_log_text().split(QLatin1Char('\n')); }
+    QStringList log_lines() const { return inside(w)._log_text().split(QLatin1Char('\n')); }
     void use_fast_capture() {
-        w->dxgi_outputs = {DxgiOutput{0, 1920, 1080}};
+        inside(w).dxgi_outputs = {DxgiOutput{0, 1920, 1080}};
         qputenv("STANDIN_DXGI", "1920x1080");
     }
     void hide_with_tray() {
-        w->hide_check->setChecked(true);
-        w->tray->show(); // as if a system tray were there
+        inside(w).hide_check->setChecked(true);
+        inside(w).tray->show(); // as if a system tray were there
         w->show();
     }
 
@@ -103,9 +104,9 @@ private slots:
     }
 
     void cleanup() {
-        if (w->process) {
+        if (inside(w).process) {
             BoxAnswerer answer;
-            w->process->kill();
+            inside(w).process->kill();
             wait_idle();
         }
         w.reset();
@@ -140,41 +141,42 @@ private slots:
             f.write("keep me");
         }
         if (case_name == QLatin1String("ffmpeg"))
-            w->ffmpeg_path.clear();
+            inside(w).ffmpeg_path.clear();
         if (case_name == QLatin1String("region"))
-            w->radio_region->setChecked(true);
+            inside(w).radio_region->setChecked(true);
         if (case_name == QLatin1String("audio")) {
-            w->audio_check->setChecked(true);
-            w->audio_combo->clear();
-            w->audio_combo->addItem(QStringLiteral("(žiadne zvukové zariadenie sa nenašlo)"));
-            w->audio2_check->setChecked(true);
-            w->audio2_combo->clear();
+            inside(w).audio_check->setChecked(true);
+            inside(w).audio_combo->clear();
+            inside(w).audio_combo->addItem(
+                QStringLiteral("(žiadne zvukové zariadenie sa nenašlo)"));
+            inside(w).audio2_check->setChecked(true);
+            inside(w).audio2_combo->clear();
         }
         if (case_name == QLatin1String("file"))
-            w->out_edit->setText(blocker);
+            inside(w).out_edit->setText(blocker);
         if (case_name == QLatin1String("below"))
-            w->out_edit->setText(blocker + QStringLiteral("/inside"));
-        w->_clear_log();
-        w->_append_log(QStringLiteral("earlier run"));
-        w->status_label->setText(QStringLiteral("Pripravené."));
+            inside(w).out_edit->setText(blocker + QStringLiteral("/inside"));
+        inside(w)._clear_log();
+        inside(w)._append_log(QStringLiteral("earlier run"));
+        inside(w).status_label->setText(QStringLiteral("Pripravené."));
         const QStringList keys_before = Scratch::stored_keys();
 
         BoxAnswerer answer;
-        w->start_recording();
+        inside(w).start_recording();
         QCOMPARE(answer.seen.size(), 1);
         QCOMPARE(int(answer.seen[0].icon), icon);
         if (text.endsWith(QLatin1Char('\n'))) { // the folder box: system reason naming the path
             QVERIFY2(answer.seen[0].text.startsWith(text), qPrintable(answer.seen[0].text));
-            QVERIFY(answer.seen[0].text.contains(w->out_edit->text()));
+            QVERIFY(answer.seen[0].text.contains(inside(w).out_edit->text()));
         } else {
             QCOMPARE(answer.seen[0].text, text);
         }
         // No trace: no process, nothing saved, the log and the look unchanged, nothing on disk.
-        QVERIFY(!w->process);
+        QVERIFY(!inside(w).process);
         QCOMPARE(Scratch::stored_keys(), keys_before);
-        QCOMPARE(w->_log_text(), QStringLiteral("earlier run"));
-        QCOMPARE(w->status_label->text(), QStringLiteral("Pripravené."));
-        QCOMPARE(w->record_btn->text(), QStringLiteral("●  Nahrávať"));
+        QCOMPARE(inside(w)._log_text(), QStringLiteral("earlier run"));
+        QCOMPARE(inside(w).status_label->text(), QStringLiteral("Pripravené."));
+        QCOMPARE(inside(w).record_btn->text(), QStringLiteral("●  Nahrávať"));
         QVERIFY(!QFile::exists(standin_log));
         QVERIFY(QFileInfo(blocker).isFile());
     }
@@ -199,18 +201,18 @@ private slots:
         QFETCH(bool, mix_on);
         QFETCH(int, second);
         QFETCH(QStringList, ids);
-        for (QComboBox *combo : {w->audio_combo, w->audio2_combo}) {
+        for (QComboBox *combo : {inside(w).audio_combo, inside(w).audio2_combo}) {
             combo->clear();
             combo->addItem(QStringLiteral("(žiadne zvukové zariadenie sa nenašlo)"));
             combo->addItem(mic().name, QVariant::fromValue(mic()));
             combo->addItem(mix().name, QVariant::fromValue(mix()));
         }
-        w->audio_check->setChecked(audio_on);
-        w->audio_combo->setCurrentIndex(first);
-        w->audio2_check->setChecked(mix_on);
-        w->audio2_combo->setCurrentIndex(second);
+        inside(w).audio_check->setChecked(audio_on);
+        inside(w).audio_combo->setCurrentIndex(first);
+        inside(w).audio2_check->setChecked(mix_on);
+        inside(w).audio2_combo->setCurrentIndex(second);
         QStringList got;
-        for (const AudioDevice &d : w->_selected_audio())
+        for (const AudioDevice &d : inside(w)._selected_audio())
             got << d.dshow_id();
         QCOMPARE(got, ids);
     }
@@ -262,16 +264,16 @@ private slots:
         QFETCH(bool, force_gdi);
         QFETCH(int, entry);
         QFETCH(CaptureTarget, expected);
-        w->monitors = monitors;
-        w->dxgi_outputs = dxgi;
-        w->_force_gdi = force_gdi;
-        w->monitor_combo->clear();
-        w->monitor_combo->addItem(QStringLiteral("all"));
+        inside(w).monitors = monitors;
+        inside(w).dxgi_outputs = dxgi;
+        inside(w)._force_gdi = force_gdi;
+        inside(w).monitor_combo->clear();
+        inside(w).monitor_combo->addItem(QStringLiteral("all"));
         if (entry >= 0)
-            w->monitor_combo->addItem(QStringLiteral("one"), entry);
-        w->monitor_combo->setCurrentIndex(w->monitor_combo->count() - 1);
+            inside(w).monitor_combo->addItem(QStringLiteral("one"), entry);
+        inside(w).monitor_combo->setCurrentIndex(inside(w).monitor_combo->count() - 1);
         QString error;
-        const std::optional<CaptureTarget> got = w->_capture_target(error);
+        const std::optional<CaptureTarget> got = inside(w)._capture_target(error);
         QVERIFY(got);
         QCOMPARE(got->backend, expected.backend);
         QCOMPARE(got->region, expected.region);
@@ -281,11 +283,11 @@ private slots:
     }
 
     void region_mode_uses_region_unchanged() {
-        w->radio_region->setChecked(true);
-        w->region = QRect(101, 51, 641, 481);
+        inside(w).radio_region->setChecked(true);
+        inside(w).region = QRect(101, 51, 641, 481);
         use_fast_capture();
         QString error;
-        const auto got = w->_capture_target(error);
+        const auto got = inside(w)._capture_target(error);
         QVERIFY(got);
         QCOMPARE(got->backend, CAPTURE_DDA);
         QCOMPARE(got->region, std::optional<QRect>(QRect(101, 51, 641, 481)));
@@ -297,60 +299,63 @@ private slots:
     void cancel_during_launch_delay() {
         use_fast_capture();
         hide_with_tray();
-        w->start_recording();
-        QVERIFY(w->process);
-        QCOMPARE(w->process->state(), QProcess::NotRunning);
+        inside(w).start_recording();
+        QVERIFY(inside(w).process);
+        QCOMPARE(inside(w).process->state(), QProcess::NotRunning);
         QVERIFY(w->isHidden());
-        QVERIFY(w->_hidden_for_recording);
-        QCOMPARE(w->status_label->text(), QStringLiteral("Spúšťa sa…"));
-        QCOMPARE(w->record_btn->text(), QStringLiteral("■  Zastaviť"));
+        QVERIFY(inside(w)._hidden_for_recording);
+        QCOMPARE(inside(w).status_label->text(), QStringLiteral("Spúšťa sa…"));
+        QCOMPARE(inside(w).record_btn->text(), QStringLiteral("■  Zastaviť"));
         QVERIFY(!Scratch::stored_keys().isEmpty());
         QVERIFY(QRegularExpression(
                     QStringLiteral("^zaznam_\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d\\.mp4$"))
-                    .match(QFileInfo(w->output_path).fileName())
+                    .match(QFileInfo(inside(w).output_path).fileName())
                     .hasMatch());
-        QCOMPARE(QFileInfo(w->output_path).absolutePath(), QFileInfo(folder).absoluteFilePath());
+        QCOMPARE(QFileInfo(inside(w).output_path).absolutePath(),
+                 QFileInfo(folder).absoluteFilePath());
 
         const QStringList args = build_ffmpeg_args(
             30, CaptureTarget{CAPTURE_DDA, std::nullopt, 0, IntPair{0, 0}, IntPair{1920, 1080}},
-            true, QStringLiteral("libx264"), QStringLiteral("medium"), {}, w->output_path);
-        QCOMPARE(w->_log_text(), QStringLiteral("$ ") + windows_command_line(standin(), args));
-        QVERIFY(w->_retry_args);
-        QVERIFY(w->_retry_args->contains(QStringLiteral("gdigrab")));
-        QCOMPARE(w->_retry_args->last(), w->output_path);
+            true, QStringLiteral("libx264"), QStringLiteral("medium"), {}, inside(w).output_path);
+        QCOMPARE(inside(w)._log_text(),
+                 QStringLiteral("$ ") + windows_command_line(standin(), args));
+        QVERIFY(inside(w)._retry_args);
+        QVERIFY(inside(w)._retry_args->contains(QStringLiteral("gdigrab")));
+        QCOMPARE(inside(w)._retry_args->last(), inside(w).output_path);
 
-        w->stop_recording();
-        QVERIFY(!w->process);
-        QCOMPARE(w->status_label->text(), QStringLiteral("Nahrávanie zrušené."));
-        QCOMPARE(w->status_label->styleSheet(), QString());
-        QCOMPARE(w->record_btn->text(), QStringLiteral("●  Nahrávať"));
+        inside(w).stop_recording();
+        QVERIFY(!inside(w).process);
+        QCOMPARE(inside(w).status_label->text(), QStringLiteral("Nahrávanie zrušené."));
+        QCOMPARE(inside(w).status_label->styleSheet(), QString());
+        QCOMPARE(inside(w).record_btn->text(), QStringLiteral("●  Nahrávať"));
         QVERIFY(!w->isHidden());
-        QVERIFY(!w->_hidden_for_recording);
+        QVERIFY(!inside(w)._hidden_for_recording);
 
         // A new recording right away: only its own delayed launch runs FFmpeg.
         set_mode("exit:3:0");
         BoxAnswerer answer;
-        w->start_recording();
+        inside(w).start_recording();
         QVERIFY(wait_idle());
         // One fast-capture run (which failed at once) and its GDI retry; nothing from the first.
         const QList<QJsonObject> runs = standin_runs(standin_log);
         QCOMPARE(runs.size(), 2);
         QVERIFY(run_args(runs[0]).join(QLatin1Char(' ')).contains(QStringLiteral("ddagrab")));
         QVERIFY(run_args(runs[1]).contains(QStringLiteral("gdigrab")));
-        QCOMPARE(w->status_label->text(), QStringLiteral("FFmpeg skončil s chybou (kód 3)."));
+        QCOMPARE(inside(w).status_label->text(),
+                 QStringLiteral("FFmpeg skončil s chybou (kód 3)."));
         QVERIFY(!w->isHidden());
     }
 
     void stop_while_starting_cancels() {
         set_mode("hang");
-        w->start_recording();
-        QVERIFY(w->process);
-        QPointer<FfmpegSupervisor> first = w->process;
+        inside(w).start_recording();
+        QVERIFY(inside(w).process);
+        QPointer<FfmpegSupervisor> first = inside(w).process;
         if (first->state() == QProcess::Running)
             QSKIP("the child was already running when asked");
-        w->stop_recording();
-        QVERIFY(!w->process);
-        QCOMPARE(w->status_label->text(), QStringLiteral("Nahrávanie zrušené."));
+        inside(w).stop_recording();
+        QVERIFY(!inside(w).process);
+        QCOMPARE(inside(w).status_label->text(), QStringLiteral("Nahrávanie zrušené."));
         QTRY_VERIFY(!first); // released, and the child with it
     }
 
@@ -363,10 +368,10 @@ private slots:
             f.write("MZ not a program");
         }
         QFile::setPermissions(fake, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        w->ffmpeg_path = fake;
+        inside(w).ffmpeg_path = fake;
         use_fast_capture();
         BoxAnswerer answer;
-        w->start_recording();
+        inside(w).start_recording();
         QVERIFY(wait_idle());
 
         const QString failed = QStringLiteral("FFmpeg sa nepodarilo spustiť: ") + fake;
@@ -376,17 +381,18 @@ private slots:
         const qsizetype retry =
             lines.indexOf(QStringLiteral("Rýchle zachytávanie zlyhalo, prepínam na GDI."));
         QVERIFY(lines.indexOf(failed) < retry && lines.lastIndexOf(failed) > retry);
-        QCOMPARE(w->status_label->text(), QStringLiteral("FFmpeg skončil s chybou (kód -1)."));
-        QCOMPARE(w->status_label->styleSheet(), RED);
-        QVERIFY(w->_force_gdi);
-        QVERIFY(!w->_retry_args);
-        QVERIFY(w->log_check->isChecked());
+        QCOMPARE(inside(w).status_label->text(),
+                 QStringLiteral("FFmpeg skončil s chybou (kód -1)."));
+        QCOMPARE(inside(w).status_label->styleSheet(), RED);
+        QVERIFY(inside(w)._force_gdi);
+        QVERIFY(!inside(w)._retry_args);
+        QVERIFY(inside(w).log_check->isChecked());
         QCOMPARE(answer.seen.size(), 1);
         QCOMPARE(answer.seen[0].icon, QMessageBox::Critical);
-        QCOMPARE(answer.seen[0].text, FAILED_HEAD + failure_tail(w->_log_text(), 12));
-        QCOMPARE(w->record_btn->text(), QStringLiteral("●  Nahrávať"));
-        QCOMPARE(w->tray->toolTip(), APP_NAME);
-        QVERIFY(w->radio_full->isEnabled());
+        QCOMPARE(answer.seen[0].text, FAILED_HEAD + failure_tail(inside(w)._log_text(), 12));
+        QCOMPARE(inside(w).record_btn->text(), QStringLiteral("●  Nahrávať"));
+        QCOMPARE(inside(w).tray->toolTip(), APP_NAME);
+        QVERIFY(inside(w).radio_full->isEnabled());
     }
 
     void failure_without_retry_data() {
@@ -410,22 +416,22 @@ private slots:
             use_fast_capture();
         set_mode(mode);
         BoxAnswerer answer;
-        w->start_recording();
+        inside(w).start_recording();
         QVERIFY(wait_idle(30000));
         QCOMPARE(standin_runs(standin_log).size(), 1);
-        QCOMPARE(w->status_label->text(), status);
-        QCOMPARE(w->status_label->styleSheet(), RED);
+        QCOMPARE(inside(w).status_label->text(), status);
+        QCOMPARE(inside(w).status_label->styleSheet(), RED);
         QCOMPARE(answer.seen.size(), 1);
-        QVERIFY(!w->_force_gdi);
-        QVERIFY(!w->_log_text().contains(QStringLiteral("prepínam na GDI")));
+        QVERIFY(!inside(w)._force_gdi);
+        QVERIFY(!inside(w)._log_text().contains(QStringLiteral("prepínam na GDI")));
     }
 
     void invalid_utf8_becomes_replacement_characters() {
         set_mode("garbage");
         BoxAnswerer answer;
-        w->start_recording();
+        inside(w).start_recording();
         QVERIFY(wait_idle());
-        const QString text = w->_log_text();
+        const QString text = inside(w)._log_text();
         QVERIFY2(text.contains(QStringLiteral("garbage \uFFFD\uFFFD \uFFFD(")), qPrintable(text));
         QVERIFY(text.contains(QStringLiteral(" end")));
     }
@@ -440,16 +446,17 @@ private slots:
                 return;
             set_mode("exit:4:300");
             w->toggle_recording();
-            second = w->process;
+            second = inside(w).process;
         };
-        w->start_recording();
+        inside(w).start_recording();
         QTRY_VERIFY(answer.seen.size() >= 1);
         QVERIFY(second);
         QTRY_VERIFY_WITH_TIMEOUT(answer.seen.size() == 2, 20000);
-        QVERIFY(!w->process);
-        QCOMPARE(w->status_label->text(), QStringLiteral("FFmpeg skončil s chybou (kód 4)."));
+        QVERIFY(!inside(w).process);
+        QCOMPARE(inside(w).status_label->text(),
+                 QStringLiteral("FFmpeg skončil s chybou (kód 4)."));
         QCOMPARE(standin_runs(standin_log).size(), 2);
-        QVERIFY(!w->_stopping);
+        QVERIFY(!inside(w)._stopping);
     }
 
     // Two starts in one second: the second never takes the first one's file.
@@ -465,11 +472,12 @@ private slots:
             taken << path;
         }
         hide_with_tray();
-        w->start_recording();
-        QVERIFY(w->process);
-        QVERIFY2(w->output_path.endsWith(QStringLiteral("_2.mp4")), qPrintable(w->output_path));
-        QVERIFY(!taken.contains(w->output_path));
-        w->stop_recording();
+        inside(w).start_recording();
+        QVERIFY(inside(w).process);
+        QVERIFY2(inside(w).output_path.endsWith(QStringLiteral("_2.mp4")),
+                 qPrintable(inside(w).output_path));
+        QVERIFY(!taken.contains(inside(w).output_path));
+        inside(w).stop_recording();
         for (const QString &path : taken) {
             QFile f(path);
             QVERIFY(f.open(QIODevice::ReadOnly));
@@ -479,38 +487,40 @@ private slots:
 
     void live_status_and_two_stop_requests() {
         set_mode("hang");
-        w->start_recording();
-        QTRY_VERIFY(w->started_at.has_value());
-        QCOMPARE(w->process->state(), QProcess::Running);
-        QVERIFY(w->tick->isActive());
+        inside(w).start_recording();
+        QTRY_VERIFY(inside(w).started_at.has_value());
+        QCOMPARE(inside(w).process->state(), QProcess::Running);
+        QVERIFY(inside(w).tick->isActive());
         const QRegularExpression live(QStringLiteral("^● Nahráva sa  00:00:0\\d   0 kB$"));
-        QVERIFY2(live.match(w->status_label->text()).hasMatch(),
-                 qPrintable(w->status_label->text()));
-        QCOMPARE(w->status_label->styleSheet(),
+        QVERIFY2(live.match(inside(w).status_label->text()).hasMatch(),
+                 qPrintable(inside(w).status_label->text()));
+        QCOMPARE(inside(w).status_label->styleSheet(),
                  QStringLiteral("color: #C62828; font-weight: 600;"));
-        QCOMPARE(w->tray->toolTip(), APP_NAME + QStringLiteral(" – ") + w->status_label->text());
+        QCOMPARE(inside(w).tray->toolTip(),
+                 APP_NAME + QStringLiteral(" – ") + inside(w).status_label->text());
         {
-            QFile f(w->output_path);
+            QFile f(inside(w).output_path);
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(QByteArray(1536, 'x'));
         }
-        w->_update_status();
-        QVERIFY(w->status_label->text().endsWith(QStringLiteral("   2 kB")));
+        inside(w)._update_status();
+        QVERIFY(inside(w).status_label->text().endsWith(QStringLiteral("   2 kB")));
 
-        FfmpegSupervisor *running = w->process;
+        FfmpegSupervisor *running = inside(w).process;
         QSignalSpy written(running->qprocess(), &QIODevice::bytesWritten);
-        w->stop_recording();
-        QCOMPARE(w->status_label->text(), QStringLiteral("Ukončuje sa nahrávanie…"));
-        w->stop_recording();
+        inside(w).stop_recording();
+        QCOMPARE(inside(w).status_label->text(), QStringLiteral("Ukončuje sa nahrávanie…"));
+        inside(w).stop_recording();
         QTRY_VERIFY(!written.isEmpty());
         qint64 bytes = 0;
         for (const auto &args : written)
             bytes += args.at(0).toLongLong();
         QCOMPARE(bytes, 1);
-        QVERIFY(w->_stopping);
-        QCOMPARE(w->process, running);
+        QVERIFY(inside(w)._stopping);
+        QCOMPARE(inside(w).process, running);
         // The tick puts the live status back while FFmpeg finishes.
-        QTRY_VERIFY(live.match(w->status_label->text().left(w->status_label->text().size() - 4) +
+        QTRY_VERIFY(live.match(inside(w).status_label->text().left(
+                                   inside(w).status_label->text().size() - 4) +
                                QStringLiteral("0 kB"))
                         .hasMatch());
 
@@ -519,18 +529,18 @@ private slots:
         running->kill();
         QVERIFY(wait_idle());
         // Killed: SIGKILL on Linux, QProcess's own exit code 0xF291 on Windows.
-        QCOMPARE(w->status_label->text(),
+        QCOMPARE(inside(w).status_label->text(),
                  QStringLiteral("FFmpeg skončil s chybou (kód %1).").arg(IS_WINDOWS ? 0xF291 : 9));
-        QVERIFY(QFile::exists(w->output_path)); // the file stays
-        QVERIFY(!w->_stopping);
-        QVERIFY(!w->tick->isActive());
-        QCOMPARE(w->tray->toolTip(), APP_NAME);
+        QVERIFY(QFile::exists(inside(w).output_path)); // the file stays
+        QVERIFY(!inside(w)._stopping);
+        QVERIFY(!inside(w).tick->isActive());
+        QCOMPARE(inside(w).tray->toolTip(), APP_NAME);
     }
 
     void stale_timers_do_nothing() {
-        w->_force_stop(); // nothing records: nothing to force
-        QVERIFY(!w->_log_text().contains(QStringLiteral("vynútené")));
-        QCOMPARE(RecorderWindow::_fmt_size(1310720), QStringLiteral("1.2 MB"));
+        inside(w)._force_stop(); // nothing records: nothing to force
+        QVERIFY(!inside(w)._log_text().contains(QStringLiteral("vynútené")));
+        QCOMPARE(WindowTestAccess::_fmt_size(1310720), QStringLiteral("1.2 MB"));
     }
 
     // FFmpeg stopped before its first frame leaves a complete MP4 without any track: nothing
@@ -553,22 +563,22 @@ private slots:
         // frame ends; "exit:0" ends by itself. Both leave the trackless file behind.
         set_mode(stop ? "hang" : "exit:0:1500");
         BoxAnswerer answer;
-        w->start_recording();
-        QTRY_VERIFY_WITH_TIMEOUT(w->started_at.has_value(), 20000);
+        inside(w).start_recording();
+        QTRY_VERIFY_WITH_TIMEOUT(inside(w).started_at.has_value(), 20000);
         QVERIFY(QDir().mkpath(folder));
-        QVERIFY(put_file(w->output_path, empty_mp4));
-        const Mp4Facts facts = inspect_mp4(w->output_path);
+        QVERIFY(put_file(inside(w).output_path, empty_mp4));
+        const Mp4Facts facts = inspect_mp4(inside(w).output_path);
         QVERIFY(facts.complete);
         QVERIFY(!facts.has_video);
         if (stop) {
-            w->stop_recording();
-            w->process->kill();
+            inside(w).stop_recording();
+            inside(w).process->kill();
         }
         QVERIFY(wait_idle());
-        QCOMPARE(w->status_label->text(), status);
+        QCOMPARE(inside(w).status_label->text(), status);
         QCOMPARE(answer.seen.size(), boxes);
-        QVERIFY(!QFile::exists(w->output_path));
-        QVERIFY(!w->status_label->text().contains(QStringLiteral("(0 kB)")));
+        QVERIFY(!QFile::exists(inside(w).output_path));
+        QVERIFY(!inside(w).status_label->text().contains(QStringLiteral("(0 kB)")));
     }
 
     // One line of 30 000 characters (near the most a Windows environment variable holds): the log
@@ -580,51 +590,51 @@ private slots:
         qputenv("STANDIN_STDERR", QByteArray(30000, 'x') + cause.toUtf8());
         qputenv("STANDIN_EXIT", "1");
         BoxAnswerer answer;
-        w->start_recording();
+        inside(w).start_recording();
         QVERIFY(wait_idle());
         qunsetenv("STANDIN_STDERR");
         qunsetenv("STANDIN_EXIT");
         for (const QString &line : log_lines())
             QVERIFY2(line.size() <= LOG_PARAGRAPH_CHARS, qPrintable(QString::number(line.size())));
-        QVERIFY(w->_log_text().endsWith(cause));
+        QVERIFY(inside(w)._log_text().endsWith(cause));
         QCOMPARE(answer.seen.size(), 1);
         const QString box = answer.seen[0].text;
         QVERIFY(box.startsWith(FAILED_HEAD));
         QVERIFY(box.endsWith(cause));
         QVERIFY2(box.size() < FAILED_HEAD.size() + 12 * (FAILURE_LINE_CHARS + 10),
                  qPrintable(QString::number(box.size())));
-        QVERIFY(w->log->toPlainText().size() <= w->_log_text().size());
+        QVERIFY(inside(w).log->toPlainText().size() <= inside(w)._log_text().size());
     }
 
     void empty_folder_records_into_home() {
-        w->out_edit->setText(QStringLiteral("   "));
+        inside(w).out_edit->setText(QStringLiteral("   "));
         set_mode("hang");
-        w->start_recording();
-        QVERIFY(w->process);
+        inside(w).start_recording();
+        QVERIFY(inside(w).process);
         // The home folder as the program sees it: the scratch HOME on Linux, the profile folder
         // on Windows (which does not read HOME).
-        QCOMPARE(QFileInfo(w->output_path).absolutePath(),
+        QCOMPARE(QFileInfo(inside(w).output_path).absolutePath(),
                  QFileInfo(QDir::homePath()).absoluteFilePath());
     }
 
     // Hiding needs the tray to come back from; without a tray the window stays and FFmpeg
     // starts at once.
     void hide_option_without_tray() {
-        w->hide_check->setChecked(true);
-        w->tray->hide();
+        inside(w).hide_check->setChecked(true);
+        inside(w).tray->hide();
         w->show();
         set_mode("hang");
-        w->start_recording();
-        QVERIFY(w->process);
-        QVERIFY(!w->process->launch_pending());
-        QVERIFY(w->process->state() != QProcess::NotRunning);
+        inside(w).start_recording();
+        QVERIFY(inside(w).process);
+        QVERIFY(!inside(w).process->launch_pending());
+        QVERIFY(inside(w).process->state() != QProcess::NotRunning);
         QVERIFY(!w->isHidden());
-        QVERIFY(!w->_hidden_for_recording);
+        QVERIFY(!inside(w)._hidden_for_recording);
     }
 
     // The tray's quit entry inside the application's own event loop, which it must end.
     bool quit_from_tray(int ms) {
-        QTimer::singleShot(0, w.get(), [this] { w->tray_quit_action->trigger(); });
+        QTimer::singleShot(0, w.get(), [this] { inside(w).tray_quit_action->trigger(); });
         QTimer guard;
         guard.setSingleShot(true);
         connect(&guard, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
@@ -634,17 +644,17 @@ private slots:
 
     void quit_during_launch_delay() {
         hide_with_tray();
-        w->start_recording();
-        QVERIFY(w->process && w->process->launch_pending());
+        inside(w).start_recording();
+        QVERIFY(inside(w).process && inside(w).process->launch_pending());
         QVERIFY(quit_from_tray(5000));
-        QVERIFY(!w->process);
+        QVERIFY(!inside(w).process);
 #ifndef Q_OS_WIN
         // Under Wine the window's own FFmpeg probes are still at work in this loop (the stand-in
         // logs them) and their end writes "Pripravené." over the status; there only the cancel
         // itself is checked.
-        QCOMPARE(w->status_label->text(), QStringLiteral("Nahrávanie zrušené."));
+        QCOMPARE(inside(w).status_label->text(), QStringLiteral("Nahrávanie zrušené."));
 #endif
-        QVERIFY(!w->tray->isVisible());
+        QVERIFY(!inside(w).tray->isVisible());
         QTest::qWait(600); // past the launch delay: FFmpeg never recorded
         int recordings = 0;
         for (const QJsonObject &run : standin_runs(standin_log))
@@ -658,20 +668,20 @@ private slots:
     // report, and then the end of the program.
     void quit_while_ffmpeg_ignores_the_stop() {
         set_mode("hang");
-        w->start_recording();
-        QTRY_VERIFY_WITH_TIMEOUT(w->started_at.has_value(), 20000);
-        const qint64 pid = w->process->processId();
+        inside(w).start_recording();
+        QTRY_VERIFY_WITH_TIMEOUT(inside(w).started_at.has_value(), 20000);
+        const qint64 pid = inside(w).process->processId();
         BoxAnswerer answer;
         QElapsedTimer waited;
         waited.start();
         QVERIFY(quit_from_tray(30000));
         QVERIFY(waited.elapsed() >= 10000);
-        QVERIFY(!w->process);
+        QVERIFY(!inside(w).process);
         QCOMPARE(log_lines().count(QStringLiteral("FFmpeg neskončil včas – vynútené ukončenie.")),
                  1);
         QCOMPARE(answer.seen.size(), 1);
         QCOMPARE(answer.seen[0].icon, QMessageBox::Critical);
-        QCOMPARE(w->status_label->text(),
+        QCOMPARE(inside(w).status_label->text(),
                  QStringLiteral("FFmpeg skončil s chybou (kód %1).").arg(IS_WINDOWS ? 0xF291 : 9));
 #ifdef Q_OS_UNIX
         QVERIFY(::kill(pid_t(pid), 0) != 0);
@@ -683,26 +693,26 @@ private slots:
     // While a region is picked, the hotkey and the tray entry start nothing (a box would open
     // beneath the overlays, a recording would capture them).
     void no_start_while_picking_a_region() {
-        w->radio_region->setChecked(true); // no region yet: a start would ask for one
+        inside(w).radio_region->setChecked(true); // no region yet: a start would ask for one
         w->show();
-        w->_pick_region();
-        QVERIFY(!w->tray_toggle_action->isEnabled());
+        inside(w)._pick_region();
+        QVERIFY(!inside(w).tray_toggle_action->isEnabled());
         BoxAnswerer answer;
         w->toggle_recording();
-        w->tray_toggle_action->trigger();
+        inside(w).tray_toggle_action->trigger();
         QTest::qWait(100);
-        QVERIFY(!w->process);
+        QVERIFY(!inside(w).process);
         QCOMPARE(answer.seen.size(), 0);
-        w->_region_picked(QRect(10, 20, 640, 480));
-        QVERIFY(w->tray_toggle_action->isEnabled());
+        inside(w)._region_picked(QRect(10, 20, 640, 480));
+        QVERIFY(inside(w).tray_toggle_action->isEnabled());
         set_mode("hang");
         w->toggle_recording();
-        QVERIFY(w->process);
+        QVERIFY(inside(w).process);
     }
 
     // Pressing the hotkey again while a refusal is open brings that box forward; no second.
     void one_refusal_box_at_a_time() {
-        w->ffmpeg_path.clear();
+        inside(w).ffmpeg_path.clear();
         BoxAnswerer answer;
         int open_boxes = 0;
         answer.while_open = [&](QMessageBox *) {
@@ -716,7 +726,7 @@ private slots:
         w->toggle_recording();
         QCOMPARE(answer.seen.size(), 1);
         QCOMPARE(open_boxes, 1);
-        QVERIFY(!w->process);
+        QVERIFY(!inside(w).process);
         // Closed, the next start refuses again.
         answer.while_open = nullptr;
         w->toggle_recording();

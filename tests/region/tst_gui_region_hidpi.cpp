@@ -5,7 +5,7 @@
 // says which in ORVIMET_EXPECTED_DPR). Region and whole-monitor recordings are then compared
 // with what the screen showed.
 #include "region/region_test_access.h"
-#include "app/recorder_window.h"
+#include "app/window_test_access.h"
 #include "app/scratch_store.h"
 #include "recording/ffmpeg_supervisor.h"
 #include "region/region_frame.h"
@@ -124,24 +124,27 @@ class TestGuiRegionHidpi : public QObject {
     // returns the first picture, with the command line in `line`.
     QImage record(RecorderWindow &w, const QString &folder, QString &line) {
 #ifdef ORVIMET_FFMPEG_STANDIN
-        w.ffmpeg_path = recorded::recording_ffmpeg(QStringLiteral(ORVIMET_FFMPEG_STANDIN));
+        inside(w).ffmpeg_path = recorded::recording_ffmpeg(QStringLiteral(ORVIMET_FFMPEG_STANDIN));
 #endif
-        w.out_edit->setText(folder);
-        w.hide_check->setChecked(false);
-        w.audio_check->setChecked(false);
-        w.cursor_check->setChecked(false);
+        inside(w).out_edit->setText(folder);
+        inside(w).hide_check->setChecked(false);
+        inside(w).audio_check->setChecked(false);
+        inside(w).cursor_check->setChecked(false);
         w.toggle_recording();
-        if (!QTest::qWaitFor([&] { return w.process && w.process->state() == QProcess::Running; },
-                             15000))
+        if (!QTest::qWaitFor(
+                [&] {
+                    return inside(w).process && inside(w).process->state() == QProcess::Running;
+                },
+                15000))
             return QImage();
-        line = recorded::command_line_of(w._log_text());
-        if (!QTest::qWaitFor([&] { return w._log_text().contains(QLatin1String("[libx264 @")); },
-                             60000))
+        line = recorded::command_line_of(inside(w)._log_text());
+        if (!QTest::qWaitFor(
+                [&] { return inside(w)._log_text().contains(QLatin1String("[libx264 @")); }, 60000))
             return QImage();
         QTest::qWait(1000);
-        const QString path = w.output_path;
+        const QString path = inside(w).output_path;
         w.toggle_recording();
-        if (!QTest::qWaitFor([&] { return !w.process; }, 30000))
+        if (!QTest::qWaitFor([&] { return !inside(w).process; }, 30000))
             return QImage();
         return recorded::first_frame(path, folder + QStringLiteral("/first.png"));
     }
@@ -207,13 +210,15 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&card));
 
         RecorderWindow w;
-        w.radio_region->setChecked(true);
-        w._pick_region();
-        QTRY_VERIFY(w._selector && !RegionTestAccess::overlays(*w._selector).isEmpty());
-        QVERIFY(QTest::qWaitForWindowExposed(RegionTestAccess::overlays(*w._selector).first()));
+        inside(w).radio_region->setChecked(true);
+        inside(w)._pick_region();
+        QTRY_VERIFY(inside(w)._selector &&
+                    !RegionTestAccess::overlays(*inside(w)._selector).isEmpty());
+        QVERIFY(
+            QTest::qWaitForWindowExposed(RegionTestAccess::overlays(*inside(w)._selector).first()));
         QVERIFY(xdo::drag(s->from, s->to));
-        QTRY_VERIFY(!w._picking_region);
-        QCOMPARE(w.region, Rect(s->picked));
+        QTRY_VERIFY(!inside(w)._picking_region);
+        QCOMPARE(inside(w).region, Rect(s->picked));
         w.hide(); // out of the picture; the frames stay
         QTest::qWait(300);
         const QImage screen = screen_pixels();
@@ -230,7 +235,7 @@ private slots:
                                    .arg(r.width())
                                    .arg(r.height())),
                  qPrintable(line));
-        QVERIFY2(!picture.isNull(), qPrintable(w._log_text()));
+        QVERIFY2(!picture.isNull(), qPrintable(inside(w)._log_text()));
         if (!qEnvironmentVariableIsEmpty("ORVIMET_SHOTS"))
             picture.save(qEnvironmentVariable("ORVIMET_SHOTS") +
                          QStringLiteral("/region-recording-frame-%1.png").arg(s->dpr * 100));
@@ -258,9 +263,9 @@ private slots:
         card.show();
         QVERIFY(QTest::qWaitForWindowExposed(&card));
         RecorderWindow w;
-        w.radio_full->setChecked(true);
-        QVERIFY(w.monitor_combo->count() >= 2);
-        w.monitor_combo->setCurrentIndex(1); // the first monitor itself
+        inside(w).radio_full->setChecked(true);
+        QVERIFY(inside(w).monitor_combo->count() >= 2);
+        inside(w).monitor_combo->setCurrentIndex(1); // the first monitor itself
         QTest::qWait(300);
         const QImage screen = screen_pixels();
 
@@ -268,7 +273,7 @@ private slots:
         const QImage picture = record(w, out.path(), line);
         QVERIFY2(line.contains(QLatin1String("-offset_x 0 -offset_y 0 -video_size 1920x1080")),
                  qPrintable(line));
-        QVERIFY2(!picture.isNull(), qPrintable(w._log_text()));
+        QVERIFY2(!picture.isNull(), qPrintable(inside(w)._log_text()));
         QCOMPARE(picture.size(), QSize(1920, 1080));
         const double difference = recorded::mean_difference(picture, screen);
         QVERIFY2(difference >= 0 && difference < 4,

@@ -8,7 +8,7 @@
 // recording with a real device must take the failure path: FFmpeg's last lines in a box, nothing
 // reported as saved, no file left behind.
 
-#include "app/recorder_window.h"
+#include "app/window_test_access.h"
 #include "app/scratch_store.h"
 #include "app/modal_answer.h"
 #include "region/recorded.h"
@@ -157,12 +157,13 @@ class TestGuiWinAudio : public QObject {
         w = std::make_unique<RecorderWindow>();
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
-        if (w->ffmpeg_path.isEmpty()) {
+        if (inside(w).ffmpeg_path.isEmpty()) {
             // As a user does when the stored path was not taken: type it in.
-            w->ffmpeg_edit->setText(QDir::toNativeSeparators(ffmpeg_exe()));
-            w->_detect_ffmpeg();
+            inside(w).ffmpeg_edit->setText(QDir::toNativeSeparators(ffmpeg_exe()));
+            inside(w)._detect_ffmpeg();
         }
-        QCOMPARE(QDir::toNativeSeparators(w->ffmpeg_path), QDir::toNativeSeparators(ffmpeg_exe()));
+        QCOMPARE(QDir::toNativeSeparators(inside(w).ffmpeg_path),
+                 QDir::toNativeSeparators(ffmpeg_exe()));
     }
 
 private slots:
@@ -187,33 +188,33 @@ private slots:
 
     void lists_the_devices_as_windows_names_them() {
         const QStringList expected = sorted({MIC, LINE, DEFAULT_DEVICE});
-        QCOMPARE(device_names(w->audio_combo), expected);
-        QCOMPARE(device_names(w->audio2_combo), expected);
-        for (int i = 0; i < w->audio_combo->count(); ++i) {
-            const auto device = w->audio_combo->itemData(i).value<AudioDevice>();
-            QCOMPARE(device.name, w->audio_combo->itemText(i));
+        QCOMPARE(device_names(inside(w).audio_combo), expected);
+        QCOMPARE(device_names(inside(w).audio2_combo), expected);
+        for (int i = 0; i < inside(w).audio_combo->count(); ++i) {
+            const auto device = inside(w).audio_combo->itemData(i).value<AudioDevice>();
+            QCOMPARE(device.name, inside(w).audio_combo->itemText(i));
             QCOMPARE(device.alt_name, ALT_PREFIX + device.name);
             QCOMPARE(device.dshow_id(), device.alt_name);
         }
-        w->audio_check->setChecked(true);
-        w->audio_combo->showPopup();
+        inside(w).audio_check->setChecked(true);
+        inside(w).audio_combo->showPopup();
         QTest::qWait(300);
         xdo::screenshot(QStringLiteral("audio-devices.png"));
-        w->audio_combo->hidePopup();
+        inside(w).audio_combo->hidePopup();
     }
 
     void stored_choice_survives_a_restart() {
-        w->audio_check->setChecked(true);
-        QVERIFY(select_device(w->audio_combo, LINE));
-        w->audio2_check->setChecked(true);
-        QVERIFY(select_device(w->audio2_combo, MIC));
-        w->_save_settings();
+        inside(w).audio_check->setChecked(true);
+        QVERIFY(select_device(inside(w).audio_combo, LINE));
+        inside(w).audio2_check->setChecked(true);
+        QVERIFY(select_device(inside(w).audio2_combo, MIC));
+        inside(w)._save_settings();
         w.reset();
         open_window();
-        QVERIFY(w->audio_check->isChecked());
-        QCOMPARE(w->audio_combo->currentText(), LINE);
-        QVERIFY(w->audio2_check->isChecked());
-        QCOMPARE(w->audio2_combo->currentText(), MIC);
+        QVERIFY(inside(w).audio_check->isChecked());
+        QCOMPARE(inside(w).audio_combo->currentText(), LINE);
+        QVERIFY(inside(w).audio2_check->isChecked());
+        QCOMPARE(inside(w).audio2_combo->currentText(), MIC);
     }
 
     void recording_with_real_devices_fails_cleanly_data() {
@@ -223,14 +224,14 @@ private slots:
     }
     void recording_with_real_devices_fails_cleanly() {
         QFETCH(QStringList, devices);
-        w->radio_full->setChecked(true);
-        w->monitor_combo->setCurrentIndex(0);
-        w->audio_check->setChecked(true);
-        QVERIFY(select_device(w->audio_combo, devices.first()));
-        w->audio2_check->setChecked(devices.size() > 1);
+        inside(w).radio_full->setChecked(true);
+        inside(w).monitor_combo->setCurrentIndex(0);
+        inside(w).audio_check->setChecked(true);
+        QVERIFY(select_device(inside(w).audio_combo, devices.first()));
+        inside(w).audio2_check->setChecked(devices.size() > 1);
         if (devices.size() > 1)
-            QVERIFY(select_device(w->audio2_combo, devices.at(1)));
-        w->_clear_log();
+            QVERIFY(select_device(inside(w).audio2_combo, devices.at(1)));
+        inside(w)._clear_log();
 
         // The failure box is answered once it is on screen, after a screenshot of it.
         const QString shot = QStringLiteral("audio-failure-%1.png").arg(devices.size());
@@ -239,7 +240,7 @@ private slots:
             xdo::screenshot(shot);
         });
         w->toggle_recording();
-        QTRY_VERIFY_WITH_TIMEOUT(!w->process, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!inside(w).process, 60000);
         QTRY_COMPARE(box.seen.size(), 1);
         QCOMPARE(box.seen.first().icon, QMessageBox::Critical);
         QCOMPARE(box.seen.first().title, APP_NAME);
@@ -248,45 +249,47 @@ private slots:
         QVERIFY2(text.contains(QLatin1String("I/O error")) ||
                      text.contains(QLatin1String("output pin")),
                  qPrintable(text));
-        QCOMPARE(w->status_label->styleSheet(), QStringLiteral("color: #C62828;"));
-        QVERIFY(!w->status_label->text().startsWith(QLatin1String("Uložené")));
+        QCOMPARE(inside(w).status_label->styleSheet(), QStringLiteral("color: #C62828;"));
+        QVERIFY(!inside(w).status_label->text().startsWith(QLatin1String("Uložené")));
 
         // Every device by the name DirectShow gives it, whole, as one argument.
-        const QString line = recorded::command_line_of(w->_log_text());
-        QVERIFY2(!line.isEmpty(), qPrintable(w->_log_text()));
+        const QString line = recorded::command_line_of(inside(w)._log_text());
+        QVERIFY2(!line.isEmpty(), qPrintable(inside(w)._log_text()));
         for (const QString &device : devices)
             QVERIFY2(line.contains(QStringLiteral("audio=") + ALT_PREFIX + device),
                      qPrintable(line));
         QCOMPARE(line.count(QLatin1String("-f dshow")), devices.size());
 
-        QVERIFY(!w->output_path.isEmpty());
-        QVERIFY2(!QFileInfo::exists(w->output_path), qPrintable(w->output_path));
+        QVERIFY(!inside(w).output_path.isEmpty());
+        QVERIFY2(!QFileInfo::exists(inside(w).output_path), qPrintable(inside(w).output_path));
         QCOMPARE(QDir(out.path()).entryList(QDir::Files), QStringList());
     }
 
     void added_and_removed_devices_show_after_refresh() {
-        w->audio_check->setChecked(true);
-        QVERIFY(select_device(w->audio_combo, MIC));
+        inside(w).audio_check->setChecked(true);
+        QVERIFY(select_device(inside(w).audio_combo, MIC));
         // Plugged in: pactl prints the module's number, kept for the unplugging.
         QString add = add_sink_line(QStringLiteral("headset"), HEADSET_SINK);
         add.replace(QLatin1Char('\n'),
                     QStringLiteral(" > %1/headset.module\n").arg(unix_scratch()));
         QVERIFY(run_on_linux(QStringLiteral("add-headset.sh"), add));
         QVERIFY(wait_listing({HEADSET}, {}));
-        QTest::mouseClick(w->audio_refresh, Qt::LeftButton);
-        QTRY_COMPARE(device_names(w->audio_combo), sorted({MIC, LINE, HEADSET, DEFAULT_DEVICE}));
-        QCOMPARE(device_names(w->audio2_combo), sorted({MIC, LINE, HEADSET, DEFAULT_DEVICE}));
-        QCOMPARE(w->audio_combo->currentText(), MIC); // the choice stays
+        QTest::mouseClick(inside(w).audio_refresh, Qt::LeftButton);
+        QTRY_COMPARE(device_names(inside(w).audio_combo),
+                     sorted({MIC, LINE, HEADSET, DEFAULT_DEVICE}));
+        QCOMPARE(device_names(inside(w).audio2_combo),
+                 sorted({MIC, LINE, HEADSET, DEFAULT_DEVICE}));
+        QCOMPARE(inside(w).audio_combo->currentText(), MIC); // the choice stays
 
         // Unplugged again.
         QVERIFY(run_on_linux(QStringLiteral("remove-headset.sh"),
                              QStringLiteral("pactl unload-module \"$(cat %1/headset.module)\"\n")
                                  .arg(unix_scratch())));
         QVERIFY(wait_listing({MIC, LINE}, {HEADSET}));
-        QTest::mouseClick(w->audio_refresh, Qt::LeftButton);
-        QTRY_COMPARE(device_names(w->audio_combo), sorted({MIC, LINE, DEFAULT_DEVICE}));
-        QCOMPARE(device_names(w->audio2_combo), sorted({MIC, LINE, DEFAULT_DEVICE}));
-        QCOMPARE(w->audio_combo->currentText(), MIC);
+        QTest::mouseClick(inside(w).audio_refresh, Qt::LeftButton);
+        QTRY_COMPARE(device_names(inside(w).audio_combo), sorted({MIC, LINE, DEFAULT_DEVICE}));
+        QCOMPARE(device_names(inside(w).audio2_combo), sorted({MIC, LINE, DEFAULT_DEVICE}));
+        QCOMPARE(inside(w).audio_combo->currentText(), MIC);
     }
 };
 

@@ -3,7 +3,7 @@
 // 100 % and 150 %): idle, a region picked with its frame, recording, and the failure box.
 // Each state is also checked for what the screenshot should show.
 
-#include "app/recorder_window.h"
+#include "app/window_test_access.h"
 #include "app/modal_answer.h"
 #include "app/scratch_store.h"
 #include "recording/ffmpeg_supervisor.h"
@@ -69,39 +69,43 @@ private slots:
         w.move(40, 40);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QCOMPARE(QDir::toNativeSeparators(w.ffmpeg_path), QDir::toNativeSeparators(ffmpeg_exe()));
-        QCOMPARE(w.record_btn->text(), orvimet::tr(QStringLiteral("●  Nahrávať")));
+        QCOMPARE(QDir::toNativeSeparators(inside(w).ffmpeg_path),
+                 QDir::toNativeSeparators(ffmpeg_exe()));
+        QCOMPARE(inside(w).record_btn->text(), orvimet::tr(QStringLiteral("●  Nahrávať")));
         QTest::qWait(300);
         xdo::screenshot(shot_name(QStringLiteral("idle")));
 
         // A region right of the window, framed.
-        w.radio_region->setChecked(true);
-        w._region_dragged(QRect(1000, 200, 640, 360));
-        w._update_region_frame();
-        for (RegionFrame *frame : std::as_const(w._frames))
+        inside(w).radio_region->setChecked(true);
+        inside(w)._region_dragged(QRect(1000, 200, 640, 360));
+        inside(w)._update_region_frame();
+        for (RegionFrame *frame : std::as_const(inside(w)._frames))
             QVERIFY(QTest::qWaitForWindowExposed(frame));
-        QTRY_VERIFY(w._frames.first()->mask() != QRegion(0, 0, 1, 1));
-        QCOMPARE(w.region_label->text(), QStringLiteral("X 1000, Y 200  –  640 × 360 px"));
+        QTRY_VERIFY(inside(w)._frames.first()->mask() != QRegion(0, 0, 1, 1));
+        QCOMPARE(inside(w).region_label->text(), QStringLiteral("X 1000, Y 200  –  640 × 360 px"));
         QTest::qWait(300);
         xdo::screenshot(shot_name(QStringLiteral("region")));
 
         // Recording that region with the real ffmpeg.exe.
         w.toggle_recording();
-        QTRY_VERIFY_WITH_TIMEOUT(w.process && w.process->state() == QProcess::Running, 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(w.status_label->text().contains(QLatin1String("00:0")), 15000);
-        QCOMPARE(w.record_btn->text(), orvimet::tr(QStringLiteral("■  Zastaviť")));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            inside(w).process && inside(w).process->state() == QProcess::Running, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(inside(w).status_label->text().contains(QLatin1String("00:0")),
+                                 15000);
+        QCOMPARE(inside(w).record_btn->text(), orvimet::tr(QStringLiteral("■  Zastaviť")));
         QTest::qWait(1000);
         xdo::screenshot(shot_name(QStringLiteral("recording")));
         w.toggle_recording();
-        QTRY_VERIFY_WITH_TIMEOUT(!w.process, 30000);
-        QVERIFY2(w.status_label->styleSheet().isEmpty(), qPrintable(w.status_label->text()));
+        QTRY_VERIFY_WITH_TIMEOUT(!inside(w).process, 30000);
+        QVERIFY2(inside(w).status_label->styleSheet().isEmpty(),
+                 qPrintable(inside(w).status_label->text()));
 
         // A device that is not there: FFmpeg fails at once and the box says so.
-        w.radio_full->setChecked(true);
-        w.audio_check->setChecked(true);
-        w.audio_combo->addItem(QStringLiteral("Nikde"),
-                               QVariant::fromValue(AudioDevice{QStringLiteral("Nikde"), {}}));
-        w.audio_combo->setCurrentIndex(w.audio_combo->count() - 1);
+        inside(w).radio_full->setChecked(true);
+        inside(w).audio_check->setChecked(true);
+        inside(w).audio_combo->addItem(
+            QStringLiteral("Nikde"), QVariant::fromValue(AudioDevice{QStringLiteral("Nikde"), {}}));
+        inside(w).audio_combo->setCurrentIndex(inside(w).audio_combo->count() - 1);
         // The failure box is answered once it is on screen, after a screenshot of it.
         ModalAnswer box(QMessageBox::Ok, {}, [](QMessageBox *) {
             QTest::qWait(400);
@@ -112,7 +116,7 @@ private slots:
         QCOMPARE(box.seen.first().icon, QMessageBox::Critical);
         QVERIFY(box.seen.first().text.startsWith(orvimet::tr(
             QStringLiteral("Nahrávanie zlyhalo. Posledné riadky výstupu FFmpeg:\n\n"))));
-        QTRY_VERIFY(!w.process);
+        QTRY_VERIFY(!inside(w).process);
         set_language(QStringLiteral("sk"));
     }
 };
