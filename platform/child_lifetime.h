@@ -8,10 +8,10 @@ class QProcess;
 namespace orvimet {
 
 // Ties a child process to this program's life, so that it ends when this program ends in any
-// way, killed included. On Linux the kernel sends the child SIGTERM when the thread that
-// started it dies (call this, and start the process, on the GUI thread, which lives as long as
-// the program); the child also gets a process group of its own, so a Ctrl+C in a terminal
-// reaches only this program, which then stops the recording the orderly way. Call before
+// way, killed included. On Linux a small watchdog forked beside the child sends it one SIGTERM
+// once this program is gone (FFmpeg then finishes its file as on "q"), and dies with the child
+// otherwise; the child also gets a process group of its own, so a Ctrl+C in a terminal reaches
+// only this program, which then stops the recording the orderly way. Call before
 // QProcess::start.
 void tie_child_to_this_process(QProcess &process);
 

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPainter>
 #include <QTimer>
 #include <QWidget>
@@ -72,6 +73,20 @@ bool alive(qint64 pid) {
     const QByteArray line = stat.readAll();
     const qsizetype close = line.lastIndexOf(')');
     return close > 0 && close + 2 < line.size() && line.at(close + 2) != 'Z';
+}
+
+// The running processes of the program's binary, whatever their name.
+QList<qint64> program_processes() {
+    const QString binary = QFileInfo(PROGRAM).canonicalFilePath();
+    QList<qint64> pids;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (number && alive(pid) &&
+            QFileInfo(QStringLiteral("/proc/%1/exe").arg(entry)).symLinkTarget() == binary)
+            pids << pid;
+    }
+    return pids;
 }
 
 // A picture that keeps changing, as a user's screen does. A still X screen encodes to a few bytes
@@ -243,9 +258,8 @@ private slots:
             m_trayer.kill();
     }
 
-    // Killed, the program can do nothing; the kernel tells FFmpeg, which must not record on.
-    // (Whether FFmpeg then also finishes the file is not settled: in most runs on this machine
-    // the file is left as far as FFmpeg's last flush, without its index.)
+    // Killed, the program can do nothing itself: FFmpeg is told once, finishes the file and
+    // records nothing more, and nothing of the program is left running.
     void killedProgramTakesFfmpegAlong() {
         QVERIFY(start_recording_program());
         const qint64 ffmpeg = recording_pid();
@@ -258,6 +272,10 @@ private slots:
         const qint64 size = output_file_size(recording_file());
         QTest::qWait(2000);
         QCOMPARE(output_file_size(recording_file()), size);
+        const Mp4Facts mp4 = inspect_mp4(recording_file());
+        QVERIFY(mp4.complete);
+        QVERIFY(mp4.has_video);
+        QTRY_COMPARE_WITH_TIMEOUT(program_processes(), QList<qint64>(), 5000);
     }
 
     void endRequested_data() {
@@ -278,6 +296,7 @@ private slots:
         QCOMPARE(m_program->exitStatus(), QProcess::NormalExit);
         QCOMPARE(m_program->exitCode(), 0);
         QVERIFY(!alive(ffmpeg));
+        QTRY_COMPARE_WITH_TIMEOUT(program_processes(), QList<qint64>(), 5000);
         const Mp4Facts mp4 = inspect_mp4(recording_file());
         QVERIFY(mp4.complete);
         QVERIFY(mp4.has_video);
