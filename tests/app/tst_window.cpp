@@ -17,6 +17,8 @@
 #include <QTextDocument>
 #include <QUrl>
 #include <QBoxLayout>
+#include <QHash>
+#include <QImage>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -35,14 +37,30 @@ using namespace orvimet;
 
 namespace {
 
-// The stretch factor a widget got in the box layout that holds it; -1 when none holds it.
-int stretch_of(const QWidget *window, QWidget *widget) {
-    for (QBoxLayout *box : window->findChildren<QBoxLayout *>()) {
-        const int index = box->indexOf(widget);
-        if (index >= 0)
-            return box->stretch(index);
-    }
-    return -1;
+// Where a control sits and how wide it is, in the window's coordinates.
+QRect placed(QWidget *window, QWidget *control) {
+    return QRect(control->mapTo(window, QPoint(0, 0)), control->size());
+}
+
+// The colour most pixels of the image have: a button's face, whatever its text and border.
+QRgb main_colour(const QImage &image) {
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[image.pixel(x, y) | 0xff000000u];
+    QRgb best = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > counts.value(best))
+            best = it.key();
+    return best;
+}
+
+bool has_colour(const QImage &image, QRgb colour) {
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if ((image.pixel(x, y) | 0xff000000u) == (colour | 0xff000000u))
+                return true;
+    return false;
 }
 
 QImage icon_image(const QIcon &icon) {
@@ -57,13 +75,6 @@ public:
 public slots:
     void open(const QUrl &url) { opened.append(url); }
 };
-
-const char *const RECORD_STYLE =
-    "QPushButton { font-size: 15px; font-weight: 600; padding: 6px 22px;  color: white; "
-    "background-color: #D32F2F; border: 1px solid #B71C1C; border-radius: 6px; }"
-    "QPushButton:hover { background-color: #E53935; }"
-    "QPushButton:pressed { background-color: #B71C1C; }"
-    "QPushButton:disabled { color: #F5F5F5; background-color: #EF9A9A; border-color: #E57373; }";
 
 QString text_of(RecorderWindow &w, const QString &name) {
     const QMap<QString, std::function<QString()>> texts{
@@ -178,25 +189,36 @@ private slots:
         QCOMPARE(inside(w).language_combo->currentData().toString(), QStringLiteral("sk"));
     }
 
-    void layoutStretch() {
+    // A wider window gives its room to the fields and lists; buttons, choices and the language
+    // list keep their size, and the language list stays at the right edge.
+    void layoutWidening() {
         auto w = make_window();
-        QCOMPARE(stretch_of(w.get(), inside(w).ffmpeg_edit), 1);
-        QCOMPARE(stretch_of(w.get(), inside(w).ff_browse), 0);
-        QCOMPARE(stretch_of(w.get(), inside(w).radio_full), 0);
-        QCOMPARE(stretch_of(w.get(), inside(w).monitor_combo), 1);
-        QCOMPARE(stretch_of(w.get(), inside(w).radio_region), 0);
-        QCOMPARE(stretch_of(w.get(), inside(w).region_btn), 0);
-        QCOMPARE(stretch_of(w.get(), inside(w).region_label), 1);
-        QCOMPARE(stretch_of(w.get(), inside(w).audio_combo), 1);
-        QCOMPARE(stretch_of(w.get(), inside(w).audio_refresh), 0);
-        QCOMPARE(stretch_of(w.get(), inside(w).audio2_combo), 1);
-        QCOMPARE(stretch_of(w.get(), inside(w).out_edit), 1);
-        QCOMPARE(stretch_of(w.get(), inside(w).out_browse), 0);
-        QCOMPARE(stretch_of(w.get(), inside(w).record_btn), 0);
-        QCOMPARE(stretch_of(w.get(), inside(w).open_btn), 0);
-        QCOMPARE(stretch_of(w.get(), inside(w).status_label), 1);
-        QCOMPARE(stretch_of(w.get(), inside(w).log_check), 1);
-        QCOMPARE(stretch_of(w.get(), inside(w).language_combo), 0);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        const QList<QWidget *> growing{inside(w).ffmpeg_edit,  inside(w).monitor_combo,
+                                       inside(w).region_label, inside(w).audio_combo,
+                                       inside(w).audio2_combo, inside(w).out_edit,
+                                       inside(w).status_label};
+        const QList<QWidget *> fixed{
+            inside(w).ff_browse,  inside(w).radio_full,    inside(w).radio_region,
+            inside(w).region_btn, inside(w).audio_refresh, inside(w).out_browse,
+            inside(w).record_btn, inside(w).open_btn,      inside(w).language_combo};
+        w->resize(w->minimumSizeHint().width(), w->height());
+        QApplication::processEvents();
+        QHash<QWidget *, QRect> narrow;
+        for (QWidget *control : growing + fixed)
+            narrow[control] = placed(w.get(), control);
+        const int gap = w->width() - placed(w.get(), inside(w).language_combo).right();
+
+        w->resize(w->width() + 300, w->height());
+        QApplication::processEvents();
+        for (QWidget *control : growing)
+            QVERIFY2(control->width() >= narrow[control].width() + 300,
+                     qPrintable(control->metaObject()->className()));
+        for (QWidget *control : fixed)
+            QVERIFY2(control->width() == narrow[control].width(),
+                     qPrintable(control->metaObject()->className()));
+        QCOMPARE(w->width() - placed(w.get(), inside(w).language_combo).right(), gap);
 
         auto *root = qobject_cast<QVBoxLayout *>(w->layout());
         QVERIFY(root);
@@ -383,7 +405,14 @@ private slots:
 
     void lookOfControls() {
         auto w = make_window();
-        QCOMPARE(inside(w).record_btn->styleSheet(), QString::fromUtf8(RECORD_STYLE));
+        // The record button is red with white text, and pale when disabled.
+        QImage face = inside(w).record_btn->grab().toImage();
+        QCOMPARE(QColor(main_colour(face)), QColor(QStringLiteral("#D32F2F")));
+        QVERIFY(has_colour(face, qRgb(255, 255, 255)));
+        inside(w).record_btn->setEnabled(false);
+        face = inside(w).record_btn->grab().toImage();
+        QCOMPARE(QColor(main_colour(face)), QColor(QStringLiteral("#EF9A9A")));
+        inside(w).record_btn->setEnabled(true);
         QCOMPARE(inside(w).record_btn->minimumHeight(), 44);
         // No FFmpeg is found in these tests, so detection has turned the status line red.
         QCOMPARE(inside(w).status_label->styleSheet(), QStringLiteral("color: #C62828;"));
