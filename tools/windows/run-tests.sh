@@ -3,9 +3,10 @@
 #   1. every test executable tst_*.exe of the Windows build, except those in
 #      tools/windows/skip-tests.txt (each with its reason);
 #   2. end-to-end checks of the real orvimet-screen-recorder.exe with a
-#      Windows FFmpeg beside it: single instance, the global hotkey, a GDI
-#      recording started and stopped by the hotkey and checked with ffprobe,
-#      and the settings in the registry across a restart;
+#      Windows FFmpeg beside it, made by win-driver.exe: single instance, the
+#      global hotkey, a GDI recording started and stopped by the hotkey and read
+#      back with that FFmpeg, the settings in the registry across a restart,
+#      and FFmpeg's life (e2e-lifetime.sh);
 #   3. the region overlay and frame at 100 %, 150 % and 125 % display scaling
 #      (e2e-region.sh) and real audio devices through PulseAudio (e2e-audio.sh).
 # Ends with the line "windows: N passed, M failed" and exits non-zero when
@@ -127,20 +128,22 @@ tests_seconds=$(($(date +%s) - tests_started))
 
 # --- 2. end to end -------------------------------------------------------------
 
-# Prints "name<TAB>type<TAB>value" of every value under the program's key.
-dump_settings() {
-    "$wine" reg query 'HKCU\Software\Orvimet\ScreenRecorder' 2>/dev/null | tr -d '\r' |
-        awk '/^    [^ ]/ {
-            line = substr($0, 5); i = index(line, "    REG_")
-            if (i == 0) next
-            rest = substr(line, i + 4); j = index(rest, "    ")
-            if (j == 0) { type = rest; value = "" } else { type = substr(rest, 1, j - 1); value = substr(rest, j + 4) }
-            print substr(line, 1, i - 1) "\t" type "\t" value
-        }' | sort
+# Counts the driver's "ok …" and "FAIL …" lines as passes and failures, named with a prefix;
+# "ok recording" only says that a recording is under way.
+driver_report() { # prefix log
+    local line
+    while IFS= read -r line; do
+        line=${line%$'\r'}
+        case "$line" in
+        ok\ recording) ;;
+        ok\ *) pass "$1: ${line#ok }" ;;
+        FAIL\ *) fail "$1: ${line#FAIL }" ;;
+        esac
+    done <"$2"
 }
 
-setting() { dump_settings | awk -F'\t' -v k="$1" '$1 == k { print $3 }'; }
-
+# The driver checks everything itself (tests/support/win-driver); this only starts it, in a
+# scratch folder for the recordings, and keeps the recording beside the logs.
 e2e() {
     local deploy=${ORVIMET_WIN_APP_DIR:-$build_dir/deploy} driver
     driver=$(find "$build_dir" -path "$build_dir/deploy" -prune -o -name win-driver.exe -type f -print | head -n1)
@@ -151,90 +154,18 @@ e2e() {
     fi
     cp -u "$ORVIMET_WIN_FFMPEG_DIR/ffmpeg.exe" "$deploy/ffmpeg.exe"
 
-    local out
+    local out started log=$logs/e2e-driver.log
     out=$(mktemp -d /tmp/orvimet-win-e2e.XXXXXX)
-    clear_settings
-    # A known starting point: recordings into a scratch folder, no audio
-    # device (Wine has none), and a frame rate other than the default, which
-    # the program must load, keep and save back.
-    local key='HKCU\Software\Orvimet\ScreenRecorder'
-    "$wine" reg add "$key" /v output_dir /t REG_SZ /d "$(winpath "$out")" /f >/dev/null 2>&1
-    "$wine" reg add "$key" /v audio /t REG_SZ /d false /f >/dev/null 2>&1
-    "$wine" reg add "$key" /v fps /t REG_DWORD /d 24 /f >/dev/null 2>&1
-
-    # Without WINEPATH: the deployed folder must run on its own.
-    local started log=$logs/e2e-driver.log
     started=$(date +%s)
-    (cd "$deploy" && env -u WINEPATH timeout -k 10 600 "$wine" "$driver" e2e "$(winpath "$exe")" \
-        "${ORVIMET_WIN_RECORD_SECONDS:-4}") >"$log" 2>&1
+    # Without WINEPATH: the deployed folder must run on its own.
+    (cd "$deploy" && env -u WINEPATH timeout -k 10 900 "$wine" "$driver" e2e "$(winpath "$exe")" \
+        "${ORVIMET_WIN_RECORD_SECONDS:-4}" "$(winpath "$out")") >"$log" 2>&1
     local rc=$?
-    while IFS= read -r line; do
-        line=${line%$'\r'}
-        case "$line" in
-        ok\ *) pass "e2e: ${line#ok }" ;;
-        FAIL\ *) fail "e2e: ${line#FAIL }" ;;
-        esac
-    done <"$log"
+    driver_report e2e "$log"
     [ $rc -eq 0 ] || fail "e2e: driver exit $rc after $(($(date +%s) - started)) s (log $log)"
-
-    # The recording, checked from the Linux side.
-    local mp4
-    mp4=$(find "$out" -maxdepth 1 -name 'zaznam_*.mp4' -type f | sort | tail -n1)
-    if [ -z "$mp4" ]; then
-        fail "e2e: a zaznam_*.mp4 lands in the chosen folder"
-    else
-        pass "e2e: a zaznam_*.mp4 lands in the chosen folder ($(basename "$mp4"))"
-        local probe codec pix width height duration
-        probe=$(ffprobe -v error -select_streams v:0 -show_entries \
-            stream=codec_name,pix_fmt,width,height:format=duration -of default=nw=1 "$mp4")
-        codec=$(sed -n 's/^codec_name=//p' <<<"$probe")
-        pix=$(sed -n 's/^pix_fmt=//p' <<<"$probe")
-        width=$(sed -n 's/^width=//p' <<<"$probe")
-        height=$(sed -n 's/^height=//p' <<<"$probe")
-        duration=$(sed -n 's/^duration=//p' <<<"$probe")
-        [ "$codec" = h264 ] && pass "e2e: the recording is H.264" ||
-            fail "e2e: the recording is H.264 (got '$codec')"
-        [ "$pix" = yuv420p ] && pass "e2e: the recording is yuv420p" ||
-            fail "e2e: the recording is yuv420p (got '$pix')"
-        [ "${width}x${height}" = "$screen_size" ] &&
-            [ $((width % 2)) -eq 0 ] && [ $((height % 2)) -eq 0 ] &&
-            pass "e2e: the recording is ${width}x${height}, the whole desktop, even" ||
-            fail "e2e: the recording is the whole ${screen_size} desktop (got ${width}x${height})"
-        awk -v d="${duration:-0}" 'BEGIN { exit !(d >= 2 && d <= 60) }' &&
-            pass "e2e: the recording lasts ${duration} s" ||
-            fail "e2e: the recording lasts 2 to 60 s (got '${duration}')"
-    fi
-
-    # The settings the program wrote at its end, and a restart that keeps them.
-    local before after
-    before=$(dump_settings)
-    printf '%s\n' "$before" >"$logs/e2e-settings-1.txt"
-    local k missing=()
-    for k in ffmpeg output_dir fps encoder quality cursor hide_window audio audio2; do
-        grep -q "^$k"$'\t' <<<"$before" || missing+=("$k")
-    done
-    [ ${#missing[@]} -eq 0 ] &&
-        pass "e2e: the settings land in HKCU\\Software\\Orvimet\\ScreenRecorder" ||
-        fail "e2e: settings keys missing from the registry: ${missing[*]}"
-    [ "$(setting fps)" = 0x18 ] || [ "$(setting fps)" = 24 ] &&
-        pass "e2e: the stored frame rate 24 is loaded and saved back" ||
-        fail "e2e: the stored frame rate 24 is loaded and saved back (got '$(setting fps)')"
-    [ "$(setting output_dir)" = "$(winpath "$out")" ] &&
-        pass "e2e: the stored output folder is kept" ||
-        fail "e2e: the stored output folder is kept (got '$(setting output_dir)')"
-
-    (cd "$deploy" && env -u WINEPATH timeout -k 10 300 "$wine" "$driver" start-close "$(winpath "$exe")") \
-        >"$logs/e2e-restart.log" 2>&1 &&
-        pass "e2e: the program starts again and ends with status 0" ||
-        fail "e2e: the program starts again and ends with status 0 (log $logs/e2e-restart.log)"
-    after=$(dump_settings)
-    printf '%s\n' "$after" >"$logs/e2e-settings-2.txt"
-    [ -n "$before" ] && [ "$before" = "$after" ] &&
-        pass "e2e: the settings survive a restart unchanged" ||
-        fail "e2e: the settings survive a restart unchanged (diff $logs/e2e-settings-[12].txt)"
-
-    [ -n "$mp4" ] && mv "$mp4" "$logs/e2e-recording.mp4"
+    find "$out" -maxdepth 1 -name 'zaznam_*.mp4' -type f -exec mv {} "$logs/" \;
     rm -rf "$out"
+    clear_settings
 }
 
 e2e_started=$(date +%s)

@@ -5,15 +5,16 @@
 // the window. Used by tools/windows/run-tests.sh under Wine; plain Win32 so it
 // depends on nothing it is meant to check.
 //
-//   win_driver e2e <recorder.exe> <record-seconds>
-//       single instance, hotkey ownership, one recording, orderly end
-//   win_driver start-close <recorder.exe>
-//       start, wait for the window, close it, expect exit status 0
-//   win_driver kill-while-recording <recorder.exe> <record-seconds>
+//   win_driver e2e <recorder.exe> <record-seconds> <folder>
+//       from a known store (recordings into <folder>, no audio, 24 fps): single instance,
+//       hotkey ownership, one recording, orderly end; the recording as FFmpeg reads it;
+//       the settings written back, and kept unchanged by a second start
+//   win_driver kill-while-recording <recorder.exe> <record-seconds> <folder>
 //       the recorder killed outright while it records: FFmpeg must not outlive it
-//   win_driver record-until-end <recorder.exe> <record-seconds>
+//   win_driver record-until-end <recorder.exe> <record-seconds> <folder>
 //       starts a recording, says "ok recording", then waits for the recorder to end
-//       on its own (the caller ends the session meanwhile) and checks how it ended
+//       on its own (the caller ends the session meanwhile) and checks how it ended and
+//       that the recording plays
 //   win_driver wait-window <title> <seconds> | record-start <title> | close <title> |
 //              answer <title>
 //       the user's part around the setup program (tools/windows/test-installer.sh): wait
@@ -26,8 +27,11 @@
 #include <cstdio>
 #include <cwchar>
 #include <functional>
+#include <map>
 #include <optional>
+#include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -38,6 +42,16 @@ constexpr UINT kHotkeyKey = VK_F9;
 const std::wstring kAppName = L"Orvimet Screen Recorder";
 
 int g_failures = 0;
+
+std::string narrow(const std::wstring &text) {
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), int(text.size()), nullptr, 0,
+                                         nullptr, nullptr);
+    std::string out(size_t(size > 0 ? size : 0), '\0');
+    if (size > 0)
+        WideCharToMultiByte(CP_UTF8, 0, text.c_str(), int(text.size()), out.data(), size, nullptr,
+                            nullptr);
+    return out;
+}
 
 void say(const char *verdict, const std::string &what) {
     std::printf("%s %s\n", verdict, what.c_str());
@@ -204,6 +218,160 @@ int ffmpeg_children_of(DWORD pid) {
     return children ? int(children->size()) : -1;
 }
 
+// ---- the program's store: HKCU\Software\Orvimet\ScreenRecorder ----
+
+const wchar_t *const kStoreKey = L"Software\\Orvimet\\ScreenRecorder";
+
+// A known starting point: recordings into `folder`, no audio device (Wine has none), and a frame
+// rate other than the default, which the program must load, keep and save back.
+bool prepare_store(const std::wstring &folder, DWORD fps) {
+    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Orvimet");
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, kStoreKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                        nullptr) != ERROR_SUCCESS)
+        return false;
+    const std::wstring no = L"false";
+    bool ok = RegSetValueExW(key, L"output_dir", 0, REG_SZ,
+                             reinterpret_cast<const BYTE *>(folder.c_str()),
+                             DWORD((folder.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+    ok = RegSetValueExW(key, L"audio", 0, REG_SZ, reinterpret_cast<const BYTE *>(no.c_str()),
+                        DWORD((no.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS &&
+         ok;
+    ok = RegSetValueExW(key, L"fps", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&fps),
+                        sizeof fps) == ERROR_SUCCESS &&
+         ok;
+    RegCloseKey(key);
+    return ok;
+}
+
+struct StoredValue {
+    DWORD type = 0;
+    std::vector<BYTE> data;
+    bool operator==(const StoredValue &) const = default;
+};
+
+// Every value under the program's key, by name.
+std::map<std::wstring, StoredValue> stored_values() {
+    std::map<std::wstring, StoredValue> values;
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kStoreKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return values;
+    for (DWORD i = 0;; ++i) {
+        wchar_t name[256];
+        DWORD name_size = 256;
+        BYTE data[4096];
+        DWORD data_size = sizeof data;
+        DWORD type = 0;
+        if (RegEnumValueW(key, i, name, &name_size, nullptr, &type, data, &data_size) !=
+            ERROR_SUCCESS)
+            break;
+        values[std::wstring(name, name_size)] = {type, std::vector<BYTE>(data, data + data_size)};
+    }
+    RegCloseKey(key);
+    return values;
+}
+
+// The text of a stored string, or the number of a stored DWORD written out.
+std::wstring text_of(const StoredValue &value) {
+    if (value.type == REG_DWORD && value.data.size() == sizeof(DWORD))
+        return std::to_wstring(*reinterpret_cast<const DWORD *>(value.data.data()));
+    if (value.type == REG_SZ)
+        return std::wstring(reinterpret_cast<const wchar_t *>(value.data.data()),
+                            value.data.size() / sizeof(wchar_t))
+            .c_str(); // up to the terminating zero
+    return L"?";
+}
+
+void check_store(const std::wstring &folder) {
+    const auto values = stored_values();
+    std::string missing;
+    for (const wchar_t *name : {L"ffmpeg", L"output_dir", L"fps", L"encoder", L"quality", L"cursor",
+                                L"hide_window", L"audio", L"audio2"})
+        if (!values.count(name)) {
+            missing += ' ';
+            missing += narrow(name);
+        }
+    std::string what = "the settings land in HKCU\\Software\\Orvimet\\ScreenRecorder";
+    if (!missing.empty())
+        what.append(" (missing:").append(missing).append(")");
+    check(missing.empty(), what);
+    const auto fps = values.find(L"fps");
+    const std::wstring fps_text = fps == values.end() ? L"" : text_of(fps->second);
+    check(fps_text == L"24",
+          "the stored frame rate 24 is loaded and saved back (got '" + narrow(fps_text) + "')");
+    const auto dir = values.find(L"output_dir");
+    const std::wstring dir_text = dir == values.end() ? L"" : text_of(dir->second);
+    check(dir_text == folder, "the stored output folder is kept (got '" + narrow(dir_text) + "')");
+}
+
+// ---- the recording, as FFmpeg reads it ----
+
+// The newest zaznam_*.mp4 in the folder (the names sort by time), or empty.
+std::wstring newest_recording(const std::wstring &folder) {
+    WIN32_FIND_DATAW found{};
+    HANDLE search = FindFirstFileW((folder + L"\\zaznam_*.mp4").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return {};
+    std::wstring newest;
+    do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && newest < found.cFileName)
+            newest = found.cFileName;
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return newest.empty() ? newest : folder + L"\\" + newest;
+}
+
+struct VideoFacts {
+    std::string codec;
+    bool yuv420p = false;
+    int width = 0;
+    int height = 0;
+    double seconds = -1;
+    std::string report; // FFmpeg's own lines about the file, for a failure message
+};
+
+// What `ffmpeg -i` says of the file's first video stream and its length.
+VideoFacts read_video(const std::wstring &ffmpeg, const std::wstring &file) {
+    VideoFacts facts;
+    const std::wstring command = L"\"\"" + ffmpeg + L"\" -hide_banner -i \"" + file + L"\" 2>&1\"";
+    FILE *pipe = _wpopen(command.c_str(), L"rb");
+    if (!pipe)
+        return facts;
+    char buffer[4096];
+    size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        facts.report.append(buffer, got);
+    _pclose(pipe);
+    std::smatch match;
+    if (std::regex_search(facts.report, match,
+                          std::regex(R"(Duration: (\d+):(\d+):(\d+(\.\d+)?))")))
+        facts.seconds = std::stod(match[1]) * 3600 + std::stod(match[2]) * 60 + std::stod(match[3]);
+    if (std::regex_search(facts.report, match, std::regex(R"(Video: ([a-z0-9]+)([^\r\n]*))"))) {
+        facts.codec = match[1];
+        const std::string rest = match[2];
+        facts.yuv420p = rest.find("yuv420p") != std::string::npos;
+        std::smatch size;
+        if (std::regex_search(rest, size, std::regex(R"(, (\d+)x(\d+))"))) {
+            facts.width = std::stoi(size[1]);
+            facts.height = std::stoi(size[2]);
+        }
+    }
+    return facts;
+}
+
+// ffmpeg.exe beside the recorder, where the tests put it.
+std::wstring ffmpeg_beside(const std::wstring &exe) {
+    const auto slash = exe.find_last_of(L"\\/");
+    return (slash == std::wstring::npos ? std::wstring(L".") : exe.substr(0, slash)) +
+           L"\\ffmpeg.exe";
+}
+
+std::string seconds_text(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", seconds);
+    return text;
+}
+
 void press_hotkey(DWORD gui_thread) {
     PostThreadMessageW(gui_thread, WM_HOTKEY, kHotkeyId,
                        MAKELPARAM(MOD_CONTROL | MOD_SHIFT, VK_F9));
@@ -282,7 +450,32 @@ void check_recording(const Child &child, DWORD gui_thread, int seconds) {
     check(child.running(), "the recorder runs on after the recording");
 }
 
-int run_e2e(const std::wstring &exe, int seconds) {
+// The whole recording: H.264 in yuv420p, the whole desktop in even sizes, about as long as it
+// was recorded.
+void check_full_recording(const std::wstring &exe, const std::wstring &file) {
+    check(!file.empty(), "a zaznam_*.mp4 lands in the chosen folder");
+    if (file.empty())
+        return;
+    const VideoFacts video = read_video(ffmpeg_beside(exe), file);
+    check(video.codec == "h264", "the recording is H.264 (got '" + video.codec + "')");
+    check(video.yuv420p, "the recording is yuv420p");
+    const int width = GetSystemMetrics(SM_CXVIRTUALSCREEN);
+    const int height = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+    const std::string size = std::to_string(video.width) + "x" + std::to_string(video.height);
+    check(video.width == width && video.height == height && width % 2 == 0 && height % 2 == 0,
+          "the recording is the whole " + std::to_string(width) + "x" + std::to_string(height) +
+              " desktop, even (got " + size + ")");
+    check(video.seconds >= 2 && video.seconds <= 60,
+          "the recording lasts 2 to 60 s (got " + seconds_text(video.seconds) + ")");
+}
+
+int run_start_close(const std::wstring &exe, const std::string &name = "the recorder");
+
+int run_e2e(const std::wstring &exe, int seconds, const std::wstring &folder) {
+    if (!prepare_store(folder, 24)) {
+        check(false, "write the program's starting settings");
+        return 1;
+    }
     Child first;
     if (!start(exe, first)) {
         check(false, "start the recorder");
@@ -302,24 +495,37 @@ int run_e2e(const std::wstring &exe, int seconds) {
     if (window)
         close_and_expect_zero(first, window, "the recorder");
     check_hotkey_held(false);
+    check_full_recording(exe, newest_recording(folder));
+
+    // The settings the program wrote at its end, and a second start that keeps them.
+    check_store(folder);
+    const auto before = stored_values();
+    run_start_close(exe, "the recorder started again");
+    check(!before.empty() && stored_values() == before, "the settings survive a restart unchanged");
     return g_failures == 0 ? 0 : 1;
 }
 
-int run_start_close(const std::wstring &exe) {
+int run_start_close(const std::wstring &exe, const std::string &name) {
     Child child;
     if (!start(exe, child)) {
-        check(false, "start the recorder");
+        check(false, "start " + name);
         return 1;
     }
     HWND window = wait_for_main_window(child);
-    check(window != nullptr, "the recorder shows its main window");
+    check(window != nullptr, name + " shows its main window");
     if (window)
-        close_and_expect_zero(child, window, "the recorder");
+        close_and_expect_zero(child, window, name.c_str());
     return g_failures == 0 ? 0 : 1;
 }
 
-// Starts the recorder and a hotkey recording; the FFmpeg ids, or none when that failed.
-std::vector<DWORD> start_recording(const std::wstring &exe, Child &child, int seconds) {
+// Starts the recorder at 15 fps into `folder` and a hotkey recording; the FFmpeg ids, or none
+// when that failed.
+std::vector<DWORD> start_recording(const std::wstring &exe, Child &child, int seconds,
+                                   const std::wstring &folder) {
+    if (!prepare_store(folder, 15)) {
+        check(false, "write the program's starting settings");
+        return {};
+    }
     if (!start(exe, child)) {
         check(false, "start the recorder");
         return {};
@@ -338,9 +544,9 @@ std::vector<DWORD> start_recording(const std::wstring &exe, Child &child, int se
     return ffmpeg;
 }
 
-int run_kill_while_recording(const std::wstring &exe, int seconds) {
+int run_kill_while_recording(const std::wstring &exe, int seconds, const std::wstring &folder) {
     Child child;
-    const std::vector<DWORD> ffmpeg = start_recording(exe, child, seconds);
+    const std::vector<DWORD> ffmpeg = start_recording(exe, child, seconds, folder);
     if (ffmpeg.empty())
         return 1;
     TerminateProcess(child.info.hProcess, 1);
@@ -358,9 +564,9 @@ int run_kill_while_recording(const std::wstring &exe, int seconds) {
     return g_failures == 0 ? 0 : 1;
 }
 
-int run_record_until_end(const std::wstring &exe, int seconds) {
+int run_record_until_end(const std::wstring &exe, int seconds, const std::wstring &folder) {
     Child child;
-    const std::vector<DWORD> ffmpeg = start_recording(exe, child, seconds);
+    const std::vector<DWORD> ffmpeg = start_recording(exe, child, seconds, folder);
     if (ffmpeg.empty())
         return 1;
     say("ok", "recording");
@@ -371,6 +577,11 @@ int run_record_until_end(const std::wstring &exe, int seconds) {
     for (DWORD pid : ffmpeg)
         all_ended = process_ends_within(pid, 5000) && all_ended;
     check(all_ended, "no FFmpeg is left after the end of the session");
+    const std::wstring file = newest_recording(folder);
+    const VideoFacts video = file.empty() ? VideoFacts{} : read_video(ffmpeg_beside(exe), file);
+    check(video.codec == "h264" && video.seconds >= 1,
+          "the recording is a playable H.264 MP4 (" + seconds_text(video.seconds) + " s)" +
+              (video.codec == "h264" ? std::string() : ": " + video.report));
     return g_failures == 0 ? 0 : 1;
 }
 
@@ -424,14 +635,14 @@ int run_answer(const std::wstring &title) {
 } // namespace
 
 int wmain(int argc, wchar_t **argv) {
-    if (argc >= 4 && std::wcscmp(argv[1], L"e2e") == 0)
-        return run_e2e(argv[2], _wtoi(argv[3]));
+    if (argc >= 5 && std::wcscmp(argv[1], L"e2e") == 0)
+        return run_e2e(argv[2], _wtoi(argv[3]), argv[4]);
     if (argc >= 3 && std::wcscmp(argv[1], L"start-close") == 0)
         return run_start_close(argv[2]);
-    if (argc >= 4 && std::wcscmp(argv[1], L"kill-while-recording") == 0)
-        return run_kill_while_recording(argv[2], _wtoi(argv[3]));
-    if (argc >= 4 && std::wcscmp(argv[1], L"record-until-end") == 0)
-        return run_record_until_end(argv[2], _wtoi(argv[3]));
+    if (argc >= 5 && std::wcscmp(argv[1], L"kill-while-recording") == 0)
+        return run_kill_while_recording(argv[2], _wtoi(argv[3]), argv[4]);
+    if (argc >= 5 && std::wcscmp(argv[1], L"record-until-end") == 0)
+        return run_record_until_end(argv[2], _wtoi(argv[3]), argv[4]);
     if (argc >= 4 && std::wcscmp(argv[1], L"wait-window") == 0)
         return run_wait_window(argv[2], _wtoi(argv[3]));
     if (argc >= 3 && std::wcscmp(argv[1], L"record-start") == 0)
@@ -440,9 +651,10 @@ int wmain(int argc, wchar_t **argv) {
         return run_close(argv[2]);
     if (argc >= 3 && std::wcscmp(argv[1], L"answer") == 0)
         return run_answer(argv[2]);
-    std::fprintf(stderr, "usage: win_driver e2e <exe> <seconds> | start-close <exe> | "
-                         "kill-while-recording <exe> <seconds> | "
-                         "record-until-end <exe> <seconds> | wait-window <title> <seconds> | "
+    std::fprintf(stderr, "usage: win_driver e2e <exe> <seconds> <folder> | start-close <exe> | "
+                         "kill-while-recording <exe> <seconds> <folder> | "
+                         "record-until-end <exe> <seconds> <folder> | "
+                         "wait-window <title> <seconds> | "
                          "record-start <title> | close <title> | answer <title>\n");
     return 2;
 }
