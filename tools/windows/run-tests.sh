@@ -183,8 +183,10 @@ source "$here/e2e-audio.sh"
 windows_seconds=$(($(date +%s) - windows_started))
 
 # Let every Windows process of this run end before the X display goes away.
-if ! timeout 90 /usr/lib/wine/wineserver -w; then
-    echo "stray Wine processes after 60 s; ending this prefix's wineserver"
+# Everything is checked by now: a process that has not ended within 30 s (the server itself stays
+# 15 s after its last client) is ended rather than waited for.
+if ! timeout 30 /usr/lib/wine/wineserver -w; then
+    echo "stray Wine processes after 30 s; ending this prefix's wineserver"
     /usr/lib/wine/wineserver -k
 fi
 
