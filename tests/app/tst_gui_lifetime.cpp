@@ -18,7 +18,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
@@ -62,8 +61,6 @@ QString main_window_of(qint64 pid) {
             return id;
     return {};
 }
-
-using xwin::geometry_of;
 
 // Running, and not a zombie left for a parent that does not reap it.
 bool alive(qint64 pid) {
@@ -322,7 +319,7 @@ private slots:
 
         QString id;
         QVERIFY(QTest::qWaitFor([&] { return !(id = main_window_of(old_pid)).isEmpty(); }, 120000));
-        const QRect frame = geometry_of(id);
+        const QRect frame = xwin::geometry_of(id);
         QTest::qWait(500);
         // The language list sits at the bottom right while the log is hidden.
         xdo::click(QPoint(frame.right() - 50, frame.bottom() - 22));

@@ -42,25 +42,22 @@ QRect placed(QWidget *window, QWidget *control) {
     return QRect(control->mapTo(window, QPoint(0, 0)), control->size());
 }
 
-// The colour most pixels of the image have: a button's face, whatever its text and border.
-QRgb main_colour(const QImage &image) {
+// How many pixels of the image have each colour, alpha left aside.
+QHash<QRgb, int> colour_counts(const QImage &image) {
     QHash<QRgb, int> counts;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
             ++counts[image.pixel(x, y) | 0xff000000u];
+    return counts;
+}
+
+// The colour most pixels have: a button's face, whatever its text and border.
+QRgb main_colour(const QHash<QRgb, int> &counts) {
     QRgb best = 0;
     for (auto it = counts.cbegin(); it != counts.cend(); ++it)
         if (it.value() > counts.value(best))
             best = it.key();
     return best;
-}
-
-bool has_colour(const QImage &image, QRgb colour) {
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if ((image.pixel(x, y) | 0xff000000u) == (colour | 0xff000000u))
-                return true;
-    return false;
 }
 
 QImage icon_image(const QIcon &icon) {
@@ -406,11 +403,11 @@ private slots:
     void lookOfControls() {
         auto w = make_window();
         // The record button is red with white text, and pale when disabled.
-        QImage face = inside(w).record_btn->grab().toImage();
+        QHash<QRgb, int> face = colour_counts(inside(w).record_btn->grab().toImage());
         QCOMPARE(QColor(main_colour(face)), QColor(QStringLiteral("#D32F2F")));
-        QVERIFY(has_colour(face, qRgb(255, 255, 255)));
+        QVERIFY(face.contains(qRgb(255, 255, 255)));
         inside(w).record_btn->setEnabled(false);
-        face = inside(w).record_btn->grab().toImage();
+        face = colour_counts(inside(w).record_btn->grab().toImage());
         QCOMPARE(QColor(main_colour(face)), QColor(QStringLiteral("#EF9A9A")));
         inside(w).record_btn->setEnabled(true);
         QCOMPARE(inside(w).record_btn->minimumHeight(), 44);

@@ -8,7 +8,6 @@
 #include <QImage>
 #include <QProcess>
 #include <QString>
-
 #include <QStringList>
 
 namespace recorded {

@@ -1,5 +1,5 @@
-# Sourced by run-tests.sh, whose pass/fail, driver_report, wine, winpath, logs, build_dir and
-# clear_settings it uses; the driver checks, this starts things and ends the session.
+# Sourced by run-tests.sh, whose pass/fail, driver, e2e_ready, driver_report, wine, winpath, logs,
+# build_dir and clear_settings it uses; the driver checks, this starts things and ends the session.
 # The recorder's hold on FFmpeg's life, under Wine:
 #   1. the recorder killed outright while it records: its FFmpeg ends too (the
 #      kill-on-close job object), instead of recording on with nobody to stop it;
@@ -9,13 +9,8 @@
 #      recorder ends with status 0.
 
 e2e_lifetime() {
-    local deploy=$build_dir/deploy driver exe=$build_dir/deploy/orvimet-screen-recorder.exe
-    driver=$(find "$build_dir" -path "$build_dir/deploy" -prune -o -name win-driver.exe -type f -print | head -n1)
-    if [ ! -f "$exe" ] || [ -z "$driver" ]; then
-        fail "lifetime: program or win-driver.exe missing in $build_dir"
-        return
-    fi
-    cp -u "$ORVIMET_WIN_FFMPEG_DIR/ffmpeg.exe" "$deploy/ffmpeg.exe"
+    local deploy=$build_dir/deploy exe=$build_dir/deploy/orvimet-screen-recorder.exe
+    e2e_ready "$deploy" lifetime || return
     local out
     out=$(mktemp -d /tmp/orvimet-win-lifetime.XXXXXX)
 

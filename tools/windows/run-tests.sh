@@ -142,17 +142,25 @@ driver_report() { # prefix log
     done <"$2"
 }
 
-# The driver checks everything itself (tests/support/win-driver); this only starts it, in a
-# scratch folder for the recordings, and keeps the recording beside the logs.
-e2e() {
-    local deploy=${ORVIMET_WIN_APP_DIR:-$build_dir/deploy} driver
-    driver=$(find "$build_dir" -path "$build_dir/deploy" -prune -o -name win-driver.exe -type f -print | head -n1)
-    local exe=$deploy/orvimet-screen-recorder.exe
-    if [ ! -f "$exe" ] || [ -z "$driver" ] || [ ! -f "$driver" ]; then
-        fail "e2e: program or win-driver.exe missing in $build_dir"
-        return
+# The test driver of the build (tests/support/win-driver), not a copy in the deployed folder.
+driver=$(find "$build_dir" -path "$build_dir/deploy" -prune -o -name win-driver.exe -type f -print | head -n1)
+
+# Whether the program in folder $1 and the driver are there; puts the Windows FFmpeg beside the
+# program. Says what is missing, labelled $2, otherwise.
+e2e_ready() { # folder label
+    if [ ! -f "$1/orvimet-screen-recorder.exe" ] || [ -z "$driver" ]; then
+        fail "$2: program or win-driver.exe missing in $build_dir"
+        return 1
     fi
-    cp -u "$ORVIMET_WIN_FFMPEG_DIR/ffmpeg.exe" "$deploy/ffmpeg.exe"
+    cp -u "$ORVIMET_WIN_FFMPEG_DIR/ffmpeg.exe" "$1/ffmpeg.exe"
+}
+
+# The driver checks everything itself; this only starts it, in a scratch folder for the
+# recordings, and keeps the recording beside the logs.
+e2e() {
+    local deploy=${ORVIMET_WIN_APP_DIR:-$build_dir/deploy}
+    local exe=$deploy/orvimet-screen-recorder.exe
+    e2e_ready "$deploy" e2e || return
 
     local out started log=$logs/e2e-driver.log
     out=$(mktemp -d /tmp/orvimet-win-e2e.XXXXXX)

@@ -222,6 +222,15 @@ int ffmpeg_children_of(DWORD pid) {
 
 const wchar_t *const kStoreKey = L"Software\\Orvimet\\ScreenRecorder";
 
+bool set_value(HKEY key, const wchar_t *name, DWORD type, const void *data, size_t size) {
+    return RegSetValueExW(key, name, 0, type, static_cast<const BYTE *>(data), DWORD(size)) ==
+           ERROR_SUCCESS;
+}
+
+bool set_text(HKEY key, const wchar_t *name, const std::wstring &text) {
+    return set_value(key, name, REG_SZ, text.c_str(), (text.size() + 1) * sizeof(wchar_t));
+}
+
 // A known starting point: recordings into `folder`, no audio device (Wine has none), and a frame
 // rate other than the default, which the program must load, keep and save back.
 bool prepare_store(const std::wstring &folder, DWORD fps) {
@@ -230,16 +239,8 @@ bool prepare_store(const std::wstring &folder, DWORD fps) {
     if (RegCreateKeyExW(HKEY_CURRENT_USER, kStoreKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
                         nullptr) != ERROR_SUCCESS)
         return false;
-    const std::wstring no = L"false";
-    bool ok = RegSetValueExW(key, L"output_dir", 0, REG_SZ,
-                             reinterpret_cast<const BYTE *>(folder.c_str()),
-                             DWORD((folder.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
-    ok = RegSetValueExW(key, L"audio", 0, REG_SZ, reinterpret_cast<const BYTE *>(no.c_str()),
-                        DWORD((no.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS &&
-         ok;
-    ok = RegSetValueExW(key, L"fps", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&fps),
-                        sizeof fps) == ERROR_SUCCESS &&
-         ok;
+    const bool ok = set_text(key, L"output_dir", folder) && set_text(key, L"audio", L"false") &&
+                    set_value(key, L"fps", REG_DWORD, &fps, sizeof fps);
     RegCloseKey(key);
     return ok;
 }
@@ -271,8 +272,13 @@ std::map<std::wstring, StoredValue> stored_values() {
     return values;
 }
 
-// The text of a stored string, or the number of a stored DWORD written out.
-std::wstring text_of(const StoredValue &value) {
+// The text of a stored string, or the number of a stored DWORD written out; empty when the
+// value is missing.
+std::wstring text_of(const std::map<std::wstring, StoredValue> &values, const wchar_t *name) {
+    const auto found = values.find(name);
+    if (found == values.end())
+        return {};
+    const StoredValue &value = found->second;
     if (value.type == REG_DWORD && value.data.size() == sizeof(DWORD))
         return std::to_wstring(*reinterpret_cast<const DWORD *>(value.data.data()));
     if (value.type == REG_SZ)
@@ -295,13 +301,11 @@ void check_store(const std::wstring &folder) {
     if (!missing.empty())
         what.append(" (missing:").append(missing).append(")");
     check(missing.empty(), what);
-    const auto fps = values.find(L"fps");
-    const std::wstring fps_text = fps == values.end() ? L"" : text_of(fps->second);
-    check(fps_text == L"24",
-          "the stored frame rate 24 is loaded and saved back (got '" + narrow(fps_text) + "')");
-    const auto dir = values.find(L"output_dir");
-    const std::wstring dir_text = dir == values.end() ? L"" : text_of(dir->second);
-    check(dir_text == folder, "the stored output folder is kept (got '" + narrow(dir_text) + "')");
+    const std::wstring fps = text_of(values, L"fps");
+    check(fps == L"24",
+          "the stored frame rate 24 is loaded and saved back (got '" + narrow(fps) + "')");
+    const std::wstring dir = text_of(values, L"output_dir");
+    check(dir == folder, "the stored output folder is kept (got '" + narrow(dir) + "')");
 }
 
 // ---- the recording, as FFmpeg reads it ----
@@ -469,7 +473,18 @@ void check_full_recording(const std::wstring &exe, const std::wstring &file) {
           "the recording lasts 2 to 60 s (got " + seconds_text(video.seconds) + ")");
 }
 
-int run_start_close(const std::wstring &exe, const std::string &name = "the recorder");
+int run_start_close(const std::wstring &exe, const std::string &name) {
+    Child child;
+    if (!start(exe, child)) {
+        check(false, "start " + name);
+        return 1;
+    }
+    HWND window = wait_for_main_window(child);
+    check(window != nullptr, name + " shows its main window");
+    if (window)
+        close_and_expect_zero(child, window, name.c_str());
+    return g_failures == 0 ? 0 : 1;
+}
 
 int run_e2e(const std::wstring &exe, int seconds, const std::wstring &folder) {
     if (!prepare_store(folder, 24)) {
@@ -502,19 +517,6 @@ int run_e2e(const std::wstring &exe, int seconds, const std::wstring &folder) {
     const auto before = stored_values();
     run_start_close(exe, "the recorder started again");
     check(!before.empty() && stored_values() == before, "the settings survive a restart unchanged");
-    return g_failures == 0 ? 0 : 1;
-}
-
-int run_start_close(const std::wstring &exe, const std::string &name) {
-    Child child;
-    if (!start(exe, child)) {
-        check(false, "start " + name);
-        return 1;
-    }
-    HWND window = wait_for_main_window(child);
-    check(window != nullptr, name + " shows its main window");
-    if (window)
-        close_and_expect_zero(child, window, name.c_str());
     return g_failures == 0 ? 0 : 1;
 }
 
@@ -637,8 +639,6 @@ int run_answer(const std::wstring &title) {
 int wmain(int argc, wchar_t **argv) {
     if (argc >= 5 && std::wcscmp(argv[1], L"e2e") == 0)
         return run_e2e(argv[2], _wtoi(argv[3]), argv[4]);
-    if (argc >= 3 && std::wcscmp(argv[1], L"start-close") == 0)
-        return run_start_close(argv[2]);
     if (argc >= 5 && std::wcscmp(argv[1], L"kill-while-recording") == 0)
         return run_kill_while_recording(argv[2], _wtoi(argv[3]), argv[4]);
     if (argc >= 5 && std::wcscmp(argv[1], L"record-until-end") == 0)
@@ -651,7 +651,7 @@ int wmain(int argc, wchar_t **argv) {
         return run_close(argv[2]);
     if (argc >= 3 && std::wcscmp(argv[1], L"answer") == 0)
         return run_answer(argv[2]);
-    std::fprintf(stderr, "usage: win_driver e2e <exe> <seconds> <folder> | start-close <exe> | "
+    std::fprintf(stderr, "usage: win_driver e2e <exe> <seconds> <folder> | "
                          "kill-while-recording <exe> <seconds> <folder> | "
                          "record-until-end <exe> <seconds> <folder> | "
                          "wait-window <title> <seconds> | "
