@@ -197,8 +197,18 @@ ffmpeg_configure=(--arch=x86_64 --target-os=mingw32 --cross-prefix="$triplet-"
     --enable-demuxer=mov
     --enable-protocol=file,pipe)
 tree=$(source_tree ffmpeg)
-configure_line=$(printf '%q ' ./configure "${ffmpeg_configure[@]}")
-configure_line=${configure_line% }
+# The line as FFmpeg keeps it for "ffmpeg -buildconf" and "-version": each value quoted the way
+# its configure quotes it (single quotes around any value with other characters than these).
+ffmpeg_quote() {
+    local v=${1//\'/\'\\\'\'}
+    [[ $v == *[!A-Za-z0-9_/.+-]* ]] && v="'$v'"
+    printf '%s' "$v"
+}
+configure_line=./configure
+for option in "${ffmpeg_configure[@]}"; do
+    value=${option#*=}
+    configure_line+=" ${option%"$value"}$(ffmpeg_quote "$value")"
+done
 if ! step_done ffmpeg-configure || [ "$(cat "$work/.ffmpeg-configure-line" 2>/dev/null)" != "$configure_line" ]; then
     step_started=$(date +%s)
     winlog "configuring FFmpeg"
@@ -206,6 +216,12 @@ if ! step_done ffmpeg-configure || [ "$(cat "$work/.ffmpeg-configure-line" 2>/de
     echo "$configure_line" >"$work/.ffmpeg-configure-line"
     mark_done ffmpeg-configure $(($(date +%s) - step_started))
 fi
+
+# What FFmpeg will say of itself must be the line recorded here.
+grep -qxF "#define FFMPEG_CONFIGURATION \"${configure_line#./configure }\"" "$tree/config.h" || {
+    winlog "FFmpeg's own configuration line differs from the one recorded: $(grep FFMPEG_CONFIGURATION "$tree/config.h")"
+    exit 1
+}
 
 if ! step_done ffmpeg-build; then
     step_started=$(date +%s)
@@ -248,7 +264,8 @@ seconds_of() { cat "$work/.$1-seconds"; }
 {
     echo "FFmpeg for 64-bit Windows, built by tools/windows/build-ffmpeg.sh of Orvimet Screen Recorder"
     echo "with Debian's MinGW-w64 ($cc $("$cc" -dumpversion), MinGW-w64 headers and runtime $(dpkg-query -W -f='${Version}' mingw-w64-x86-64-dev)),"
-    echo "statically linked: ffmpeg.exe needs only DLLs of Windows itself."
+    echo "statically linked: ffmpeg.exe needs only DLLs of Windows itself. GCC's runtime (libgcc,"
+    echo "libstdc++, under the GCC Runtime Library Exception) and the MinGW-w64 runtime are linked in."
     echo "The upstream sources as Debian distributes them (Debian's own patches are not applied)."
     echo
     echo "Sources built in:"
@@ -267,7 +284,7 @@ seconds_of() { cat "$work/.$1-seconds"; }
     echo "x264: CC=$cc $(printf '%q ' ./configure "${x264_configure[@]}")"
     echo "nv-codec-headers: make PREFIX=$deps install"
     echo "oneVPL: cmake $(printf '%q ' "${onevpl_cmake[@]}")"
-    echo "FFmpeg (ffmpeg -buildconf shows the same): $configure_line"
+    echo "FFmpeg (ffmpeg -buildconf and -version show the same): $configure_line"
 } >"$ORVIMET_FFMPEG_MINGW/SOURCES.txt"
 
 read -r ffmpeg_file _ <"$downloads/ffmpeg.origin"
