@@ -194,14 +194,12 @@ void TestDshowDevices::ffmpeg_7_listing_data() {
     QTest::newRow("Wine: every device typed (none)") << sinks << QList<AudioDevice>{};
     QTest::newRow("the same devices typed (audio), as on Windows")
         << QString(sinks).replace(QLatin1String("\" (none)"), QLatin1String("\" (audio)"))
-        << QList<AudioDevice>{
-               {"Monitor of Linka  (Realtek)", alt + "Monitor of Linka  (Realtek)"},
-               {QStringLiteral("Monitor of Mikrofón (USB  Audio"),
-                alt + QStringLiteral("Monitor of Mikrofón (USB  Audio")},
-               {"PulseAudio", alt + "PulseAudio"}};
+        << QList<AudioDevice>{{"Monitor of Linka  (Realtek)", alt + "Monitor of Linka  (Realtek)"},
+                              {QStringLiteral("Monitor of Mikrofón (USB  Audio"),
+                               alt + QStringLiteral("Monitor of Mikrofón (USB  Audio")},
+                              {"PulseAudio", alt + "PulseAudio"}};
     QTest::newRow("no device, with Wine's ALSA messages")
-        << ffmpeg7_answers::answer("", "ffmpeg7-wine-dshow-no-device.err")
-        << QList<AudioDevice>{};
+        << ffmpeg7_answers::answer("", "ffmpeg7-wine-dshow-no-device.err") << QList<AudioDevice>{};
 }
 
 void TestDshowDevices::ffmpeg_7_listing() {

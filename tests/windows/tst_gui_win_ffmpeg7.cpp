@@ -6,9 +6,10 @@
 // What Wine's FFmpeg 7 cannot do, and what the window must make of it:
 // - NVIDIA's and Intel's encoders are built in, but their test encodes fail (no nvcuda.dll, no
 //   Intel media session), so neither is offered;
-// - Desktop Duplication: ddagrab cannot create its Direct3D 11 video device, so no output opens
-//   and the window records through GDI. Made to try fast capture all the same, it falls back to
-//   GDI capture on its own, with the real failure of FFmpeg 7, and the recording is saved.
+// - Desktop Duplication: ddagrab cannot create its Direct3D 11 video device, so the probe opens
+//   no output, and the window records through GDI from the start. (How it falls back when a
+//   fast capture fails is checked with the stand-in, which answers with FFmpeg 7's own lines:
+//   under Wine that failure comes 3 to 7 s after the start, around the 5 s the window allows.)
 
 #include "app/scratch_store.h"
 #include "app/window_test_access.h"
@@ -72,9 +73,9 @@ Played play(const QString &file) {
         played.size = QSize(video.captured(1).toInt(), video.captured(2).toInt());
     QProcess decode;
     decode.setProcessChannelMode(QProcess::MergedChannels);
-    decode.start(ffmpeg7(), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"),
-                             file, QStringLiteral("-f"), QStringLiteral("null"),
-                             QStringLiteral("-")});
+    decode.start(ffmpeg7(),
+                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), file,
+                  QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")});
     played.decoded = decode.waitForFinished(120000) && decode.exitCode() == 0 &&
                      decode.readAll().trimmed().isEmpty();
     return played;
@@ -102,9 +103,9 @@ class TestGuiWinFfmpeg7 : public QObject {
     void check_saved(const QSize &size) {
         const QString saved = orvimet::tr(QStringLiteral("Uložené: {name} ({size})"))
                                   .section(QStringLiteral("{name}"), 0, 0);
-        QVERIFY2(inside(w).status_label->text().startsWith(saved),
-                 qPrintable(inside(w).status_label->text() + QLatin1Char('\n') +
-                            inside(w)._log_text()));
+        QVERIFY2(
+            inside(w).status_label->text().startsWith(saved),
+            qPrintable(inside(w).status_label->text() + QLatin1Char('\n') + inside(w)._log_text()));
         const Played played = play(inside(w).output_path);
         QVERIFY2(played.h264_yuv420p, qPrintable(played.report));
         QCOMPARE(played.size, size);
@@ -147,7 +148,7 @@ private slots:
         // No Desktop Duplication output opened: no fast capture.
         QVERIFY(inside(w).dxgi_outputs.isEmpty());
         QVERIFY2(!log.contains(orvimet::tr(QStringLiteral("Rýchle zachytávanie je dostupné, "
-                                                           "výstupov: "))),
+                                                          "výstupov: "))),
                  qPrintable(log));
         // Without PulseAudio, Wine offers FFmpeg no capture device.
         QCOMPARE(inside(w).audio_combo->count(), 1);
@@ -171,36 +172,6 @@ private slots:
         record_and_stop();
         check_saved(QSize(640, 480));
         inside(w).radio_full->setChecked(true);
-    }
-
-    // As if the probe had opened an output: the window tries fast capture, FFmpeg 7 fails as it
-    // does under Wine, and the window goes on with GDI capture by itself.
-    void fast_capture_falls_back_to_gdi() {
-        const QSize screen = QGuiApplication::primaryScreen()->size() *
-                             QGuiApplication::primaryScreen()->devicePixelRatio();
-        inside(w).dxgi_outputs = {DxgiOutput{0, screen.width(), screen.height()}};
-        inside(w)._force_gdi = false;
-        inside(w).monitor_combo->setCurrentIndex(0);
-        inside(w)._clear_log();
-        w->toggle_recording();
-        QVERIFY(inside(w).process);
-        const QString first = recorded::command_line_of(inside(w)._log_text());
-        QVERIFY2(first.contains(QLatin1String("-f lavfi -i ddagrab=output_idx=0:framerate=15")),
-                 qPrintable(first));
-        QTRY_VERIFY_WITH_TIMEOUT(inside(w)._force_gdi, 30000);
-        const QString log = inside(w)._log_text();
-        QVERIFY2(log.contains(QLatin1String("Failed to create D3D11VA device.")), qPrintable(log));
-        QVERIFY2(log.contains(orvimet::tr(
-                     QStringLiteral("Rýchle zachytávanie zlyhalo, prepínam na GDI."))),
-                 qPrintable(log));
-        QVERIFY(!inside(w)._retry_args);
-        record_and_stop();
-        check_saved(screen);
-        // Until the screens change, every later recording starts with GDI capture.
-        QString error;
-        const std::optional<CaptureTarget> next = inside(w)._capture_target(error);
-        QVERIFY(next);
-        QCOMPARE(next->backend, CAPTURE_GDI);
     }
 };
 

@@ -4,8 +4,8 @@
 #
 #   1. tst_gui_win_ffmpeg7 with the window in the test executable: the detection of FFmpeg 7
 #      (its encoder list, the failing NVENC and Quick Sync test encodes kept out, no Desktop
-#      Duplication output, "Pripravené."), a region recording through gdigrab, and fast capture
-#      forced on: FFmpeg 7's real failure and the window's own fallback to GDI capture;
+#      Duplication output, so no fast capture, "Pripravené.") and a region recording through
+#      gdigrab;
 #   2. the deployed program driven by win-driver.exe with FFmpeg 7 as its stored FFmpeg (which
 #      wins over the FFmpeg 4.1 beside it): a hotkey recording of the whole desktop and one of
 #      the first monitor, each with a hardware encoder stored as the wanted one; FFmpeg's exact

@@ -80,10 +80,11 @@ QString dxgi_opened(int index, int width, int height) {
 // first line is ddagrab's own "Failed to enumerate DXGI output N" and the error AVERROR_EXTERNAL,
 // as its source has them (Wine fails before that point).
 Failure ddagrab_failure(const QString &input, int index, bool unusable) {
-    constexpr int AVERROR_UNKNOWN = -1313558101;  // FFERRTAG('U','N','K','N')
+    constexpr int AVERROR_UNKNOWN = -1313558101; // FFERRTAG('U','N','K','N')
     constexpr int AVERROR_EXTERNAL = -542398533; // FFERRTAG('E','X','T',' ')
-    const QString cause = unusable ? QStringLiteral("Failed to create D3D11VA device.")
-                                   : QStringLiteral("Failed to enumerate DXGI output %1").arg(index);
+    const QString cause = unusable
+                              ? QStringLiteral("Failed to create D3D11VA device.")
+                              : QStringLiteral("Failed to enumerate DXGI output %1").arg(index);
     const QString error = unusable ? QStringLiteral("Unknown error occurred")
                                    : QStringLiteral("Generic error in an external library");
     return {QStringLiteral("[Parsed_ddagrab_0 @ 0000000000c95680] %1\r\n"

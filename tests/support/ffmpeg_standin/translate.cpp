@@ -188,10 +188,11 @@ QString encoder_failure(const QString &encoder) {
     if (encoder == QLatin1String("h264_amf"))
         reason = QStringLiteral("[h264_amf @ 0000000000d091c0] DLL amfrt64.dll failed to open\r\n");
     else if (encoder == QLatin1String("h264_qsv"))
-        reason = QStringLiteral("[h264_qsv @ 0000000000d091c0] Error creating a MFX session: -9.\r\n"
-                                "[h264_qsv @ 0000000000d091c0] The current mfx implementation is "
-                                "not supported, try next mfx implementation.\r\n"
-                                "[h264_qsv @ 0000000000d091c0] Error creating a MFX session: -9.\r\n");
+        reason =
+            QStringLiteral("[h264_qsv @ 0000000000d091c0] Error creating a MFX session: -9.\r\n"
+                           "[h264_qsv @ 0000000000d091c0] The current mfx implementation is "
+                           "not supported, try next mfx implementation.\r\n"
+                           "[h264_qsv @ 0000000000d091c0] Error creating a MFX session: -9.\r\n");
     else if (encoder != QLatin1String("h264_nvenc"))
         reason.replace(QLatin1String("h264_nvenc"), encoder);
     return reason +

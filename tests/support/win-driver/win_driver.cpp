@@ -723,20 +723,29 @@ bool prepare_ffmpeg7_store(const std::wstring &ffmpeg, const std::wstring &folde
 // medium quality, without sound: of the whole desktop, or of a region given as its left, top,
 // width and height. The output path comes last and is checked apart.
 std::vector<std::wstring> gdi_arguments(const std::optional<RECT> &region) {
-    std::vector<std::wstring> args{L"-hide_banner", L"-y", L"-loglevel", L"info", L"-nostats",
-                                   L"-thread_queue_size", L"1024", L"-f", L"gdigrab",
-                                   L"-framerate", L"15", L"-draw_mouse", L"1"};
+    std::vector<std::wstring> args{L"-hide_banner",
+                                   L"-y",
+                                   L"-loglevel",
+                                   L"info",
+                                   L"-nostats",
+                                   L"-thread_queue_size",
+                                   L"1024",
+                                   L"-f",
+                                   L"gdigrab",
+                                   L"-framerate",
+                                   L"15",
+                                   L"-draw_mouse",
+                                   L"1"};
     if (region) {
-        args.insert(args.end(),
-                    {L"-offset_x", std::to_wstring(region->left), L"-offset_y",
-                     std::to_wstring(region->top), L"-video_size",
-                     std::to_wstring(region->right - region->left) + L"x" +
-                         std::to_wstring(region->bottom - region->top)});
+        args.insert(args.end(), {L"-offset_x", std::to_wstring(region->left), L"-offset_y",
+                                 std::to_wstring(region->top), L"-video_size",
+                                 std::to_wstring(region->right - region->left) + L"x" +
+                                     std::to_wstring(region->bottom - region->top)});
     }
-    args.insert(args.end(), {L"-i", L"desktop", L"-filter_complex",
-                             L"[0:v]crop=trunc(iw/2)*2:trunc(ih/2)*2,format=yuv420p[v]", L"-map",
-                             L"[v]", L"-c:v", L"libx264", L"-preset", L"veryfast", L"-crf", L"23",
-                             L"-r", L"15"});
+    args.insert(args.end(),
+                {L"-i", L"desktop", L"-filter_complex",
+                 L"[0:v]crop=trunc(iw/2)*2:trunc(ih/2)*2,format=yuv420p[v]", L"-map", L"[v]",
+                 L"-c:v", L"libx264", L"-preset", L"veryfast", L"-crf", L"23", L"-r", L"15"});
     return args;
 }
 
@@ -769,8 +778,7 @@ void check_ffmpeg_command(HANDLE ffmpeg_process, const std::wstring &ffmpeg,
 
 // The recording as that FFmpeg reads it (H.264, yuv420p, the size) and decodes it to the end
 // without a complaint.
-void check_playable(const std::wstring &ffmpeg, const std::wstring &file, LONG width,
-                    LONG height) {
+void check_playable(const std::wstring &ffmpeg, const std::wstring &file, LONG width, LONG height) {
     check(!file.empty(), "a zaznam_*.mp4 lands in the chosen folder");
     if (file.empty())
         return;
@@ -809,7 +817,8 @@ int run_ffmpeg7_record(const std::wstring &exe, const std::wstring &ffmpeg,
     check(window != nullptr, "the recorder shows its main window");
     if (!window)
         return 1;
-    std::printf("info window shown %.1f s after the start\n", (GetTickCount64() - started) / 1000.0);
+    std::printf("info window shown %.1f s after the start\n",
+                (GetTickCount64() - started) / 1000.0);
     const DWORD pid = child.info.dwProcessId;
     press_hotkey(GetWindowThreadProcessId(window, nullptr));
     std::vector<DWORD> pids;
@@ -817,8 +826,8 @@ int run_ffmpeg7_record(const std::wstring &exe, const std::wstring &ffmpeg,
           "the hotkey starts a recording (FFmpeg child running)");
     if (pids.empty())
         return 1;
-    HANDLE recording = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION | PROCESS_VM_READ,
-                                   FALSE, pids.front());
+    HANDLE recording =
+        OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pids.front());
     check(recording != nullptr, "the recording's FFmpeg can be looked at");
     if (!recording)
         return 1;
@@ -846,8 +855,8 @@ int run_ffmpeg7_record(const std::wstring &exe, const std::wstring &ffmpeg,
           "no FFmpeg of the recorder is left");
     if ((window = wait_for_main_window(child)))
         close_and_expect_zero(child, window, "the recorder");
-    const RECT size = region.value_or(RECT{0, 0, GetSystemMetrics(SM_CXVIRTUALSCREEN),
-                                           GetSystemMetrics(SM_CYVIRTUALSCREEN)});
+    const RECT size = region.value_or(
+        RECT{0, 0, GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)});
     check_playable(ffmpeg, newest_recording(folder), size.right - size.left,
                    size.bottom - size.top);
     const std::wstring kept = text_of(stored_values(), L"encoder");
