@@ -820,6 +820,7 @@ int run_ffmpeg7_record(const std::wstring &exe, const std::wstring &ffmpeg,
     std::printf("info window shown %.1f s after the start\n",
                 (GetTickCount64() - started) / 1000.0);
     const DWORD pid = child.info.dwProcessId;
+    check(ffmpeg_children_of(pid) == 0, "no FFmpeg runs before the hotkey");
     press_hotkey(GetWindowThreadProcessId(window, nullptr));
     std::vector<DWORD> pids;
     check(wait_until([&] { return !(pids = ffmpeg_pids_of(pid)).empty(); }, 30000),
