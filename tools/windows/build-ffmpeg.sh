@@ -19,7 +19,61 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 trap 'winlog "FFmpeg build stopped: line $LINENO failed: $BASH_COMMAND"' ERR
 
 jobs=${ORVIMET_FFMPEG_JOBS:-2}
-ffmpeg_ready() { [ -f "$ORVIMET_FFMPEG_STAMP" ] && [ -f "$ORVIMET_FFMPEG_MINGW/bin/ffmpeg.exe" ]; }
+
+# The win32 thread model: FFmpeg and x264 bring their own Win32 threads and oneVPL's Windows
+# dispatcher uses critical sections, so nothing needs the posix model's winpthreads, and the
+# static ffmpeg.exe carries no pthread emulation (the posix model's static C++ runtime would
+# pull it in for oneVPL's C++).
+triplet=$ORVIMET_MINGW_TRIPLET
+cc=$triplet-gcc-win32
+cxx=$triplet-g++-win32
+
+# What the recorder runs: the gdigrab and dshow inputs (recording, -list_devices), lavfi with
+# ddagrab, hwdownload, format, crop and amix (recording) and the test sources of the encoder
+# test (testsrc2) and of the stand-in's test tones (sine); the encoders libx264, aac, h264_nvenc
+# and h264_qsv (h264_amf is left out: AMF's headers are in no Debian package); the mp4 and null
+# muxers; the file and pipe protocols. What FFmpeg inserts on its own path: scale, aresample,
+# aformat, null and anull, the bmp decoder of gdigrab's frames, the wrapped_avframe and pcm_s16le
+# decoders of lavfi's and dshow's, and the wrapped_avframe encoder that the null muxer takes by
+# default (the fast-capture probe's output). And what reads a recording back: the mov demuxer,
+# the h264 and aac parsers and decoders.
+ffmpeg_configure=(--arch=x86_64 --target-os=mingw32 --cross-prefix="$triplet-"
+    --cc="$cc" --cxx="$cxx" --pkg-config=pkg-config --pkg-config-flags=--static
+    --enable-static --disable-shared --disable-stripping
+    "--extra-ldflags=-static -s -Wl,--no-insert-timestamp"
+    --enable-gpl --disable-autodetect --enable-w32threads --disable-debug --disable-doc
+    --disable-network --disable-postproc --disable-ffplay --disable-ffprobe --disable-everything
+    --enable-d3d11va --enable-dxva2 --enable-ffnvcodec --enable-nvenc --enable-libvpl
+    --enable-libx264
+    --enable-indev=gdigrab,dshow,lavfi
+    --enable-filter=ddagrab,hwdownload,format,crop,scale,amix,aresample,aformat,null,anull,testsrc2,sine
+    --enable-encoder=libx264,aac,h264_nvenc,h264_qsv,wrapped_avframe,pcm_s16le
+    --enable-decoder=bmp,wrapped_avframe,pcm_s16le,h264,aac
+    --enable-parser=h264,aac
+    --enable-muxer=mp4,null
+    --enable-demuxer=mov
+    --enable-protocol=file,pipe)
+# Stripped by the linker, not by FFmpeg's strip step: strip writes the time of day into the
+# executable's header, the linker with --no-insert-timestamp writes none, so the same sources give
+# the same ffmpeg.exe byte for byte.
+
+# The line as FFmpeg keeps it for "ffmpeg -buildconf" and "-version": each value quoted the way
+# its configure quotes it (single quotes around any value with other characters than these).
+ffmpeg_quote() {
+    local v=${1//\'/\'\\\'\'}
+    [[ $v == *[!A-Za-z0-9_/.+-]* ]] && v="'$v'"
+    printf '%s' "$v"
+}
+configure_line=./configure
+for option in "${ffmpeg_configure[@]}"; do
+    value=${option#*=}
+    configure_line+=" ${option%"$value"}$(ffmpeg_quote "$value")"
+done
+# A build counts only when it was made with this very configure line: a changed recipe builds anew.
+ffmpeg_ready() {
+    [ -f "$ORVIMET_FFMPEG_MINGW/bin/ffmpeg.exe" ] &&
+        grep -qxF "configure $configure_line" "$ORVIMET_FFMPEG_STAMP" 2>/dev/null
+}
 if ffmpeg_ready; then
     winlog "FFmpeg 7 for Windows present: $ORVIMET_FFMPEG_MINGW"
     exit 0
@@ -37,14 +91,6 @@ fi
 started=$(date +%s)
 ensure_packages gcc-mingw-w64-x86-64-win32 g++-mingw-w64-x86-64-win32 binutils-mingw-w64-x86-64 \
     mingw-w64-x86-64-dev nasm pkgconf make cmake ninja-build curl ca-certificates xz-utils
-
-# The win32 thread model: FFmpeg and x264 bring their own Win32 threads and oneVPL's Windows
-# dispatcher uses critical sections, so nothing needs the posix model's winpthreads, and the
-# static ffmpeg.exe carries no pthread emulation (the posix model's static C++ runtime would
-# pull it in for oneVPL's C++).
-triplet=$ORVIMET_MINGW_TRIPLET
-cc=$triplet-gcc-win32
-cxx=$triplet-g++-win32
 
 archive=https://deb.debian.org/debian
 # What is built in, pinned: Debian source package, the suite whose index names its current
@@ -172,43 +218,7 @@ if ! step_done onevpl; then
     mark_done onevpl $(($(date +%s) - step_started))
 fi
 
-# What the recorder runs: the gdigrab and dshow inputs (recording, -list_devices), lavfi with
-# ddagrab, hwdownload, format, crop and amix (recording) and the test sources of the encoder
-# test (testsrc2) and of the stand-in's test tones (sine); the encoders libx264, aac, h264_nvenc
-# and h264_qsv (h264_amf is left out: AMF's headers are in no Debian package); the mp4 and null
-# muxers; the file and pipe protocols. What FFmpeg inserts on its own path: scale, aresample,
-# aformat, null and anull, the bmp decoder of gdigrab's frames, the wrapped_avframe and pcm_s16le
-# decoders of lavfi's and dshow's, and the wrapped_avframe encoder that the null muxer takes by
-# default (the fast-capture probe's output). And what reads a recording back: the mov demuxer,
-# the h264 and aac parsers and decoders.
-ffmpeg_configure=(--arch=x86_64 --target-os=mingw32 --cross-prefix="$triplet-"
-    --cc="$cc" --cxx="$cxx" --pkg-config=pkg-config --pkg-config-flags=--static
-    --enable-static --disable-shared "--extra-ldflags=-static -Wl,--no-insert-timestamp"
-    --enable-gpl --disable-autodetect --enable-w32threads --disable-debug --disable-doc
-    --disable-network --disable-postproc --disable-ffplay --disable-ffprobe --disable-everything
-    --enable-d3d11va --enable-dxva2 --enable-ffnvcodec --enable-nvenc --enable-libvpl
-    --enable-libx264
-    --enable-indev=gdigrab,dshow,lavfi
-    --enable-filter=ddagrab,hwdownload,format,crop,scale,amix,aresample,aformat,null,anull,testsrc2,sine
-    --enable-encoder=libx264,aac,h264_nvenc,h264_qsv,wrapped_avframe,pcm_s16le
-    --enable-decoder=bmp,wrapped_avframe,pcm_s16le,h264,aac
-    --enable-parser=h264,aac
-    --enable-muxer=mp4,null
-    --enable-demuxer=mov
-    --enable-protocol=file,pipe)
 tree=$(source_tree ffmpeg)
-# The line as FFmpeg keeps it for "ffmpeg -buildconf" and "-version": each value quoted the way
-# its configure quotes it (single quotes around any value with other characters than these).
-ffmpeg_quote() {
-    local v=${1//\'/\'\\\'\'}
-    [[ $v == *[!A-Za-z0-9_/.+-]* ]] && v="'$v'"
-    printf '%s' "$v"
-}
-configure_line=./configure
-for option in "${ffmpeg_configure[@]}"; do
-    value=${option#*=}
-    configure_line+=" ${option%"$value"}$(ffmpeg_quote "$value")"
-done
 if ! step_done ffmpeg-configure || [ "$(cat "$work/.ffmpeg-configure-line" 2>/dev/null)" != "$configure_line" ]; then
     step_started=$(date +%s)
     winlog "configuring FFmpeg"
@@ -281,9 +291,10 @@ seconds_of() { cat "$work/.$1-seconds"; }
         echo "    from: $url"
     done
     echo
-    echo "x264: CC=$cc $(printf '%q ' ./configure "${x264_configure[@]}")"
-    echo "nv-codec-headers: make PREFIX=$deps install"
-    echo "oneVPL: cmake $(printf '%q ' "${onevpl_cmake[@]}")"
+    echo "<deps> below is the build's own install folder for x264, the headers and oneVPL."
+    echo "x264: CC=$cc ./configure ${x264_configure[*]//"$deps"/<deps>}"
+    echo "nv-codec-headers: make PREFIX=<deps> install"
+    echo "oneVPL: cmake ${onevpl_cmake[*]//"$deps"/<deps>}"
     echo "FFmpeg (ffmpeg -buildconf and -version show the same): $configure_line"
 } >"$ORVIMET_FFMPEG_MINGW/SOURCES.txt"
 
@@ -297,6 +308,7 @@ ffmpeg_version=${ffmpeg_version%.orig.tar.*}
     echo "configure_seconds $(seconds_of ffmpeg-configure)"
     echo "build_seconds $(seconds_of ffmpeg-build)"
     echo "total_seconds $((finished - started))"
+    echo "configure $configure_line"
 } >"$ORVIMET_FFMPEG_STAMP"
 cd /
 rm -rf "$work"
