@@ -34,6 +34,7 @@ private slots:
     void empty_field_shows_found_path_as_hint();
     void typed_path_is_used();
     void start_asks_ffmpeg_once();
+    void only_an_edited_path_is_looked_for_again();
     void encoder_choice_data();
     void encoder_choice();
     void refresh_keeps_the_selection();
@@ -245,6 +246,37 @@ void TestWindowDetection::start_asks_ffmpeg_once() {
     const QStringList expected = IS_WINDOWS ? QStringList{"devices", "list", "outputs", "test qsv"}
                                             : QStringList{"devices", "list", "test qsv"};
     QCOMPARE(asked.join(QLatin1String(", ")), expected.join(QLatin1String(", ")));
+}
+
+// Qt reports a mere loss of focus as finished editing: a recording that locks the controls
+// while the FFmpeg field has the focus must not run the detection again.
+void TestWindowDetection::only_an_edited_path_is_looked_for_again() {
+    put_standin_on_path();
+    auto w = make_window();
+    const auto detections = [&] {
+        int lists = 0;
+        for (const QJsonObject &run : standin_test::runs(runs_log))
+            lists += standin_test::args_of(run).contains("-encoders") ? 1 : 0;
+        return lists;
+    };
+    QCOMPARE(detections(), 1);
+    emit inside(w).ffmpeg_edit->editingFinished();
+    QCOMPARE(detections(), 1);
+
+    // Typed in, but a recording is under way: looked for once the recording is over.
+    const QString typed = QDir::toNativeSeparators(exe(bin + "/ffmpeg"));
+    inside(w).ffmpeg_edit->clear();
+    QTest::keyClicks(inside(w).ffmpeg_edit, typed);
+    inside(w).process = new FfmpegSupervisor(w.get());
+    emit inside(w).ffmpeg_edit->editingFinished();
+    QCOMPARE(detections(), 1);
+    delete inside(w).process;
+    inside(w).process = nullptr;
+    emit inside(w).ffmpeg_edit->editingFinished();
+    QCOMPARE(detections(), 2);
+    QVERIFY(same_path(inside(w).ffmpeg_path, typed));
+    emit inside(w).ffmpeg_edit->editingFinished();
+    QCOMPARE(detections(), 2);
 }
 
 void TestWindowDetection::encoder_choice_data() {

@@ -12,6 +12,7 @@
 //   under Wine that failure comes 3 to 7 s after the start, around the 5 s the window allows.)
 
 #include "app/scratch_store.h"
+#include "app/texts.h"
 #include "app/window_test_access.h"
 #include "region/recorded.h"
 
@@ -139,7 +140,7 @@ private slots:
         const QString log = inside(w)._log_text();
         // Both hardware encoders are in FFmpeg 7's list and fail their test encodes here.
         QCOMPARE(encoders_offered(inside(w).encoder_combo), QStringList{"libx264"});
-        for (const QString encoder : {QStringLiteral("h264_nvenc"), QStringLiteral("h264_qsv")})
+        for (const QString &encoder : {QStringLiteral("h264_nvenc"), QStringLiteral("h264_qsv")})
             QVERIFY2(log.contains(orvimet::tr(QStringLiteral("Kodér nie je použiteľný, "
                                                              "vynechávam: ")) +
                                   label_of(encoder)),
