@@ -203,6 +203,7 @@ void TestWindowDetection::empty_field_shows_found_path_as_hint() {
     QCOMPARE(inside(w).audio_combo->count(), 2);
     QVERIFY(QFile::remove(on_path));
     inside(w).ffmpeg_edit->setText("  ");
+    inside(w).ffmpeg_edit->setModified(true); // as typing does
     emit inside(w).ffmpeg_edit->editingFinished();
     QVERIFY(inside(w).ffmpeg_path.isEmpty());
     QCOMPARE(inside(w).status_label->text(), NOT_FOUND);
@@ -218,6 +219,7 @@ void TestWindowDetection::typed_path_is_used() {
     auto w = make_window();
     const QString hint = inside(w).ffmpeg_edit->placeholderText();
     inside(w).ffmpeg_edit->setText("  " + mine + " ");
+    inside(w).ffmpeg_edit->setModified(true); // as typing does
     emit inside(w).ffmpeg_edit->editingFinished();
     QCOMPARE(inside(w).ffmpeg_path, normal_path(exe(dir->filePath("tools/ffmpeg")), IS_WINDOWS));
     QCOMPARE(inside(w).ffmpeg_edit->placeholderText(), hint); // a typed path leaves the hint alone
