@@ -10,8 +10,8 @@
 # source built in, with its version, checksum and origin, and the exact
 # configure lines) and licenses/<package>/. A stamp file written after a
 # successful build marks it complete; a complete build is reused as it is, an
-# interrupted one is resumed where it stopped. Takes about ten minutes on 2
-# cores.
+# interrupted one is resumed where it stopped. Took 35 minutes on 2 cores shared with other
+# builds.
 #
 # Environment: ORVIMET_WIN_CACHE, ORVIMET_FFMPEG_MINGW, ORVIMET_FFMPEG_JOBS (default 2).
 set -euo pipefail

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Windows part of CI: makes sure Qt for Windows and FFmpeg 7 for Windows
-# are in the cache (building them when missing, about half an hour and ten
-# minutes), cross-compiles the program and its
+# are in the cache (building them when missing: about half an hour each on
+# 2 cores), cross-compiles the program and its
 # tests with warnings as errors in the project's own code, and runs them with
 # the end-to-end checks under Wine. The last line reads
 # "windows: N passed, M failed"; the exit status is non-zero on any failure.
