@@ -140,6 +140,7 @@ private:
 
     // ---- FFmpeg detection and audio lists (ffmpeg/window_detection.cpp) ----
     void _detect_ffmpeg();
+    void _on_ffmpeg_edit_finished();
     // FFmpeg's answers asked for at the very start, taken by the first detection.
     std::unique_ptr<DetectionRun> _early_detection;
     void _refresh_audio_devices();

@@ -57,7 +57,8 @@ void RecorderWindow::_build_ui() {
     ff_browse = new QPushButton(t("Prehľadávať…"), ff_group);
     ff_row->addWidget(ffmpeg_edit, 1);
     ff_row->addWidget(ff_browse);
-    connect(ffmpeg_edit, &QLineEdit::editingFinished, this, &RecorderWindow::_detect_ffmpeg);
+    connect(ffmpeg_edit, &QLineEdit::editingFinished, this,
+            &RecorderWindow::_on_ffmpeg_edit_finished);
     connect(ff_browse, &QPushButton::clicked, this, &RecorderWindow::_browse_ffmpeg);
     root->addWidget(ff_group);
 
