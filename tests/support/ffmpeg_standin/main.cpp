@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLockFile>
 #include <QProcess>
 #include <QThread>
 
@@ -127,6 +128,10 @@ void log_invocation(const QStringList &args, const QStringList *ran) {
                      {QStringLiteral("pid"), QCoreApplication::applicationPid()}};
     if (ran)
         line.insert(QStringLiteral("ran"), QJsonArray::fromStringList(*ran));
+    // The program asks several probes side by side. Windows has no atomic append (Qt seeks to
+    // the end, then writes), so two stand-ins could write over each other's line: they take turns.
+    QLockFile turn(path + QStringLiteral(".lock"));
+    turn.tryLock(30000);
     QFile file(path);
     if (file.open(QIODevice::WriteOnly | QIODevice::Append))
         file.write(QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n');
