@@ -40,6 +40,8 @@ struct Mp4Facts {
     // MP4 of a few hundred bytes without any track: a file, but no recording.
     bool has_video = false;
 };
+// Reads box headers only, up to the first `moov` and the first video track in it, and at most a
+// few thousand of them: a file that needs more is none of FFmpeg's and gets neither fact.
 Mp4Facts inspect_mp4(const QString &path);
 
 // Size of the regular file at `path`; 0 when there is none.
