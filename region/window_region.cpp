@@ -38,7 +38,7 @@ void RecorderWindow::_pick_region() {
 void RecorderWindow::_region_picked(const std::optional<QRect> &rect) {
     _picking_region = false;
     if (tray_toggle_action)
-        tray_toggle_action->setEnabled(true);
+        tray_toggle_action->setEnabled(!_ending);
     _show_window();
     if (rect) {
         region = *rect;

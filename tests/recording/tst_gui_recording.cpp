@@ -290,7 +290,8 @@ private slots:
         QVERIFY(!inside(w).process);
     }
 
-    // FFmpeg dies on its own in the middle: a failure, and what it wrote stays on disk.
+    // FFmpeg dies on its own in the middle: a failure that says the file is incomplete, and
+    // what it wrote stays on disk.
     void crash_mid_recording() {
         w->toggle_recording();
         QVERIFY(wait_started());
@@ -311,8 +312,7 @@ private slots:
         const QString code = QStringLiteral("11");
 #endif
         QVERIFY(wait_idle());
-        QCOMPARE(inside(w).status_label->text(),
-                 QStringLiteral("FFmpeg skončil s chybou (kód %1).").arg(code));
+        QCOMPARE(inside(w).status_label->text(), incomplete_status(code, inside(w).output_path));
         QCOMPARE(answer.seen.size(), 1);
         QCOMPARE(answer.seen[0].icon, QMessageBox::Critical);
         QVERIFY(output_file_size(inside(w).output_path) > 0);
@@ -362,7 +362,7 @@ private slots:
         const QStringList lines = inside(w)._log_text().split(QLatin1Char('\n'));
         QCOMPARE(lines.count(QStringLiteral("FFmpeg neskončil včas – vynútené ukončenie.")), 1);
         QCOMPARE(inside(w).status_label->text(),
-                 QStringLiteral("FFmpeg skončil s chybou (kód 9)."));
+                 incomplete_status(QStringLiteral("9"), inside(w).output_path));
         QCOMPARE(answer.seen.size(), 1);
         QVERIFY(output_file_size(inside(w).output_path) > 0);
         QVERIFY(!inspect_mp4(inside(w).output_path).complete);
