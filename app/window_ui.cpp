@@ -231,6 +231,8 @@ void RecorderWindow::_toggle_log(bool on) {
         adjustSize();
         return;
     }
+    if (isMaximized() || isFullScreen()) // the window system keeps its size; the layout makes do
+        return;
     // Qt grows the window only to its minimum height, which the word-wrapped audio hint
     // underestimates, and the rows of the form would be squeezed; grow to the height the
     // layout needs at the current width instead (a window the user made taller stays so).
