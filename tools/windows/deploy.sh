@@ -34,12 +34,16 @@ printf '[Paths]\r\nPrefix=.\r\nPlugins=.\r\nTranslations=translations\r\n' >"$ta
 # --- Stripped: the DLLs come with their debugging sections (libstdc++-6.dll alone is 22 MB of
 # which 20 are those), which nobody on Windows reads. Everything deployed here, never an
 # ffmpeg.exe a test or user put beside it. Only what still has them, so a second run is quick.
+# strip writes the time of day into a PE file's header unless SOURCE_DATE_EPOCH says otherwise:
+# the file keeps its own, so the same input gives the same bytes.
 for binary in "$target"/*.exe "$target"/*.dll "$target"/platforms/*.dll "$target"/styles/*.dll; do
     [ -f "$binary" ] || continue
     case "$(basename "$binary")" in ffmpeg*.exe) continue ;; esac
-    if "$ORVIMET_MINGW_TRIPLET-objdump" -h "$binary" | grep -q ' \.debug_'; then
+    headers=$(TZ=UTC0 "$ORVIMET_MINGW_TRIPLET-objdump" -h -p "$binary")
+    grep -q ' \.debug_' <<<"$headers" || continue
+    stamp=$(sed -n 's/^Time\/Date[[:space:]]\+\([A-Z].*\)$/\1/p' <<<"$headers" | head -n1)
+    SOURCE_DATE_EPOCH=$(TZ=UTC0 date -d "$stamp" +%s) \
         "$ORVIMET_MINGW_TRIPLET-strip" --strip-unneeded "$binary"
-    fi
 done
 # ---
 winlog "deployed to $target ($(du -sh "$target" | cut -f1))"

@@ -3,7 +3,9 @@
 // box, the welcome, licence, folder and components pages, the finish page, and the program's
 // window right after the finish page started it. Each page is also checked for what it must say
 // (the language chosen, our own words, the FFmpeg component ticked), and the program's first
-// start for finding FFmpeg: its status line reads "Pripravené." ("Ready.").
+// start for finding FFmpeg: it runs the bundled ffmpeg.exe and its status line is not the red
+// not-found message (UI Automation, which would read the text itself, finds no elements of a Qt
+// window under Wine 8).
 // Used by tools/windows/test-installer.sh under Wine; plain Win32.
 //
 //   setup-tour <setup.exe> <sk|en> <folder for the pictures> <version>
@@ -13,14 +15,13 @@
 
 #include <windows.h>
 #include <commctrl.h>
-#include <oleauto.h>
+#include <tlhelp32.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <cwchar>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -164,13 +165,22 @@ Picture capture(HWND hwnd) {
     return picture;
 }
 
-// The window as it settled: two pictures a moment apart that are the same.
+// Whether anything is drawn: a window not yet painted shows one colour (black under Wine).
+bool painted(const Picture &picture) {
+    for (size_t i = 3; i + 2 < picture.bgr.size(); i += 3)
+        if (picture.bgr[i] != picture.bgr[0] || picture.bgr[i + 1] != picture.bgr[1] ||
+            picture.bgr[i + 2] != picture.bgr[2])
+            return true;
+    return false;
+}
+
+// The window as it settled: painted, and two pictures a moment apart the same.
 Picture settled(HWND hwnd) {
     Picture last = capture(hwnd);
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < 80; ++i) {
         Sleep(250);
         Picture now = capture(hwnd);
-        if (now == last && !now.bgr.empty())
+        if (now == last && painted(now))
             return now;
         last = std::move(now);
     }
@@ -233,6 +243,12 @@ bool is_picture(HWND hwnd) {
            (GetWindowLongPtrW(hwnd, GWL_STYLE) & SS_TYPEMASK) == SS_BITMAP;
 }
 
+bool is_rich_edit(HWND hwnd) {
+    wchar_t kind[256] = {};
+    GetClassNameW(hwnd, kind, 255);
+    return _wcsnicmp(kind, L"RichEdit", 8) == 0;
+}
+
 // Which page the setup's window shows, told by its controls: the welcome and finish pages by
 // their picture (the finish page also by its "start the program" box), the others by the one
 // kind of control only they have.
@@ -240,7 +256,7 @@ Page current_page(HWND setup) {
     bool picture = false, checkbox = false;
     for (HWND child : visible_descendants(setup)) {
         const std::wstring kind = class_of(child);
-        if (kind.rfind(L"RichEdit", 0) == 0 || kind.rfind(L"RICHEDIT", 0) == 0)
+        if (is_rich_edit(child))
             return Page::Licence;
         if (kind == L"SysTreeView32")
             return Page::Components;
@@ -287,84 +303,98 @@ struct Tour {
     }
 };
 
-// ---- the program's status line, read through UI Automation ----
+// ---- the program's first start ----
 
-// The node interface of UI Automation, looked up at run time (the import library has none).
-using HUIANODE_ = void *;
-struct UiaCondition_ {
-    int type; // 0: true condition
-};
-struct UiaCacheRequest_ {
-    UiaCondition_ *view;
-    int scope; // 1: the element itself
-    int *properties;
-    int property_count;
-    int *patterns;
-    int pattern_count;
-    int mode; // 0: full
-};
-struct UiaFindParams_ {
-    int max_depth;
-    BOOL find_first;
-    BOOL exclude_root;
-    UiaCondition_ *condition;
-};
-using NodeFromHandle = HRESULT(WINAPI *)(HWND, HUIANODE_ *);
-using Find = HRESULT(WINAPI *)(HUIANODE_, UiaFindParams_ *, UiaCacheRequest_ *, SAFEARRAY **,
-                               SAFEARRAY **, SAFEARRAY **);
-using NodeRelease = BOOL(WINAPI *)(HUIANODE_);
-constexpr int UIA_NAME_PROPERTY = 30005;
+// What a process runs, as a full path; empty when it cannot be asked (it has ended).
+std::wstring image_of(DWORD pid) {
+    std::wstring path;
+    if (HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid)) {
+        wchar_t buffer[MAX_PATH * 2] = {};
+        DWORD size = MAX_PATH * 2;
+        if (QueryFullProcessImageNameW(process, 0, buffer, &size))
+            path.assign(buffer, size);
+        CloseHandle(process);
+    }
+    return path;
+}
 
-// The names of every element in the window, as screen readers get them.
-std::vector<std::wstring> element_names(HWND hwnd) {
-    std::vector<std::wstring> names;
-    HMODULE uia = LoadLibraryW(L"uiautomationcore.dll");
-    if (!uia)
-        return names;
-    // Through void (*)(): the cast every GetProcAddress result needs.
-    const auto lookup = [uia](const char *name) {
-        return reinterpret_cast<void (*)()>(GetProcAddress(uia, name));
-    };
-    auto node_from_handle = reinterpret_cast<NodeFromHandle>(lookup("UiaNodeFromHandle"));
-    auto find = reinterpret_cast<Find>(lookup("UiaFind"));
-    auto release = reinterpret_cast<NodeRelease>(lookup("UiaNodeRelease"));
-    HUIANODE_ root = nullptr;
-    if (!node_from_handle || !find || !release || FAILED(node_from_handle(hwnd, &root)) || !root)
-        return names;
-    UiaCondition_ every{0};
-    int name_property = UIA_NAME_PROPERTY;
-    UiaCacheRequest_ request{&every, 1, &name_property, 1, nullptr, 0, 0};
-    UiaFindParams_ params{-1, FALSE, TRUE, &every};
-    SAFEARRAY *data = nullptr, *offsets = nullptr, *structures = nullptr;
-    if (SUCCEEDED(find(root, &params, &request, &data, &offsets, &structures)) && data) {
-        // One row per element: the element itself, then the name asked for.
-        LONG rows_low = 0, rows_high = -1;
-        SafeArrayGetLBound(data, 1, &rows_low);
-        SafeArrayGetUBound(data, 1, &rows_high);
-        for (LONG row = rows_low; row <= rows_high; ++row) {
-            LONG index[2] = {row, 1};
-            VARIANT value;
-            VariantInit(&value);
-            if (SUCCEEDED(SafeArrayGetElement(data, index, &value))) {
-                if (value.vt == VT_BSTR && value.bstrVal)
-                    names.emplace_back(value.bstrVal);
-                VariantClear(&value);
-            }
-            LONG node_index[2] = {row, 0};
-            VARIANT node;
-            VariantInit(&node);
-            if (SUCCEEDED(SafeArrayGetElement(data, node_index, &node))) {
-                if (node.vt == VT_I8 || node.vt == VT_UI8 || node.vt == VT_INT_PTR)
-                    release(reinterpret_cast<HUIANODE_>(node.llVal));
-                VariantClear(&node);
-            }
+// The program as it starts, and every FFmpeg it runs meanwhile (its probes take a second or two
+// each, so a look every few hundredths of a second sees them all).
+struct FirstStart {
+    DWORD program = 0;
+    std::vector<std::wstring> ffmpeg_images;
+
+    void look() {
+        HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+        if (snapshot == INVALID_HANDLE_VALUE)
+            return;
+        std::vector<PROCESSENTRY32W> entries;
+        PROCESSENTRY32W entry{};
+        entry.dwSize = sizeof entry;
+        for (BOOL more = Process32FirstW(snapshot, &entry); more;
+             more = Process32NextW(snapshot, &entry))
+            entries.push_back(entry);
+        CloseHandle(snapshot);
+        for (const PROCESSENTRY32W &e : entries)
+            if (_wcsicmp(e.szExeFile, L"orvimet-screen-recorder.exe") == 0)
+                program = e.th32ProcessID;
+        for (const PROCESSENTRY32W &e : entries) {
+            if (!program || e.th32ParentProcessID != program ||
+                _wcsicmp(e.szExeFile, L"ffmpeg.exe") != 0)
+                continue;
+            const std::wstring image = image_of(e.th32ProcessID);
+            bool known = false;
+            for (const std::wstring &seen : ffmpeg_images)
+                known = known || _wcsicmp(seen.c_str(), image.c_str()) == 0;
+            if (!image.empty() && !known)
+                ffmpeg_images.push_back(image);
         }
     }
-    for (SAFEARRAY *array : {data, offsets, structures})
-        if (array)
-            SafeArrayDestroy(array);
-    release(root);
-    return names;
+};
+
+// Pixels of the status line that are red: the not-found message is (#C62828), "Pripravené." is
+// not. The status line stands right of the record button, whose face is #D32F2F, in the
+// button's rows.
+int red_status_pixels(const Picture &picture, std::string &where) {
+    const int stride = ((picture.width * 3 + 3) / 4) * 4;
+    const auto pixel = [&](int x, int y) {
+        return &picture.bgr[size_t(picture.height - 1 - y) * size_t(stride) + size_t(x) * 3];
+    };
+    int left = picture.width, right = -1, top = picture.height, bottom = -1;
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            const unsigned char *p = pixel(x, y);
+            if (p[2] == 0xD3 && p[1] == 0x2F && p[0] == 0x2F) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    if (right < 0) {
+        where = "no record button found";
+        return -1;
+    }
+    where = "right of the record button at " + std::to_string(left) + "," + std::to_string(top) +
+            "-" + std::to_string(right) + "," + std::to_string(bottom);
+    int red = 0;
+    for (int y = top; y <= bottom; ++y)
+        for (int x = right + 8; x < picture.width; ++x) {
+            const unsigned char *p = pixel(x, y);
+            if (p[2] >= 150 && p[1] <= 100 && p[0] <= 100)
+                ++red;
+        }
+    return red;
+}
+
+// Where the setup installed the program, as it recorded it for Apps & features.
+std::wstring install_location() {
+    wchar_t buffer[MAX_PATH * 2] = {};
+    DWORD size = sizeof buffer;
+    RegGetValueW(HKEY_CURRENT_USER,
+                 L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\OrvimetScreenRecorder",
+                 L"InstallLocation", RRF_RT_REG_SZ, nullptr, buffer, &size);
+    return buffer;
 }
 
 int run(const std::wstring &setup_exe, const std::string &language, const std::wstring &folder,
@@ -448,7 +478,7 @@ int run(const std::wstring &setup_exe, const std::string &language, const std::w
         case Page::Licence: {
             std::wstring licence;
             for (HWND child : visible_descendants(wizard))
-                if (class_of(child).rfind(L"RichEdit", 0) == 0)
+                if (is_rich_edit(child))
                     licence = text_of(child);
             check(licence.find(L"MIT License") != std::wstring::npos &&
                       licence.find(L"Copyright (c) 2026 Orvimet") != std::wstring::npos,
@@ -469,8 +499,11 @@ int run(const std::wstring &setup_exe, const std::string &language, const std::w
                  item = TreeView_GetNextSibling(tree, item))
                 states.push_back(TreeView_GetItemState(tree, item, TVIS_STATEIMAGEMASK) >> 12);
             std::string shown_states;
-            for (UINT state : states)
-                shown_states += (shown_states.empty() ? "" : " ") + std::to_string(state);
+            for (UINT state : states) {
+                if (!shown_states.empty())
+                    shown_states += ' ';
+                shown_states += std::to_string(state);
+            }
             check(states.size() == 4 && states[1] == 2 && states[2] == 1 && states[3] == 1,
                   "FFmpeg is ticked, the desktop shortcut and the start with Windows are not "
                   "(state images " +
@@ -495,39 +528,45 @@ int run(const std::wstring &setup_exe, const std::string &language, const std::w
         if (page != Page::Installing)
             click(GetDlgItem(wizard, 1)); // Next, Install or Finish
     }
-    check(WaitForSingleObject(setup.hProcess, 60000) == WAIT_OBJECT_0, "the setup program ends");
-    CloseHandle(setup.hProcess);
-
-    // The finish page started the program: its first start.
+    // The finish page starts the program: its first start, watched from the click on.
+    FirstStart first;
     HWND program = nullptr;
     const std::wstring title = app + L" " + version;
-    check(wait_until([&] { return (program = window_titled(title)) != nullptr; }, 180000),
-          "the finish page started the program");
+    const ULONGLONG give_up = GetTickCount64() + 180000;
+    while (!(program = window_titled(title)) && GetTickCount64() < give_up) {
+        first.look();
+        Sleep(30);
+    }
+    check(program != nullptr, "the finish page started the program");
+    check(WaitForSingleObject(setup.hProcess, 60000) == WAIT_OBJECT_0, "the setup program ends");
+    CloseHandle(setup.hProcess);
     if (!program)
         return 1;
-    tour.photograph(program, "first-start");
-    const std::wstring ready = slovak ? L"Pripravené." : L"Ready.";
-    std::vector<std::wstring> names;
-    wait_until(
-        [&] {
-            names = element_names(program);
-            for (const std::wstring &name : names)
-                if (name == ready)
-                    return true;
-            return false;
-        },
-        20000);
-    std::wstring seen;
-    bool is_ready = false, not_found = false;
-    for (const std::wstring &name : names) {
-        is_ready = is_ready || name == ready;
-        not_found = not_found || name.rfind(L"FFmpeg sa nenašiel", 0) == 0 ||
-                    name.rfind(L"FFmpeg not found", 0) == 0;
-        if (!name.empty())
-            seen += (seen.empty() ? L"" : L" | ") + name;
+    const Picture shown = settled(program);
+    first.look();
+
+    // A new user's first start: FFmpeg found where the setup put it, and the status line says
+    // so ("Pripravené.", not the red "FFmpeg sa nenašiel").
+    const std::wstring bundled = install_location() + L"\\ffmpeg\\bin\\ffmpeg.exe";
+    bool all_bundled = !first.ffmpeg_images.empty();
+    std::wstring ran;
+    for (const std::wstring &image : first.ffmpeg_images) {
+        all_bundled = all_bundled && _wcsicmp(image.c_str(), bundled.c_str()) == 0;
+        if (!ran.empty())
+            ran += L", ";
+        ran += image;
     }
-    check(is_ready && !not_found, "the first start finds FFmpeg and reads \"" + narrow(ready) +
-                                      "\" (the window's texts: " + narrow(seen) + ")");
+    check(all_bundled, "the first start runs the bundled FFmpeg " + narrow(bundled) +
+                           " (ran: " + narrow(ran.empty() ? L"none" : ran) + ")");
+    std::string where;
+    const int red = red_status_pixels(shown, where);
+    check(red == 0, "the status line is not the red \"FFmpeg sa nenašiel\" (" +
+                        std::to_string(red) + " red pixels " + where + ")");
+    ++tour.shots;
+    wchar_t number[8];
+    swprintf(number, 8, L"%d", tour.shots);
+    check(save_bmp(shown, folder + L"\\" + number + L"-first-start.bmp"),
+          "photographed the first start");
 
     DWORD pid = 0;
     GetWindowThreadProcessId(program, &pid);
@@ -551,8 +590,5 @@ int wmain(int argc, wchar_t **argv) {
     }
     // Pictures in the screen's own pixels, at any display scaling.
     SetProcessDPIAware();
-    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    const int status = run(argv[1], narrow(argv[2]), argv[3], argv[4]);
-    CoUninitialize();
-    return status;
+    return run(argv[1], narrow(argv[2]), argv[3], argv[4]);
 }
