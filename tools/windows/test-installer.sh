@@ -17,7 +17,8 @@
 #      removing an FFmpeg of the user's own in its place;
 #   8. the setup as a user clicking Next meets it, at 100 % and 150 % display scaling, in both
 #      languages: every page photographed and checked, then the program's first start, which
-#      finds the bundled FFmpeg ("Pripravené."); the pictures go to setup-shots-<scale>/.
+#      runs the bundled FFmpeg and shows no red not-found status ("Pripravené."); the pictures
+#      go to setup-shots-<scale>/<language>/.
 # Ends with the line "windows installer: N passed, M failed"; exits non-zero on any failure.
 #
 # usage: test-installer.sh [build-dir]      (default build-win/ of the repository)
@@ -623,7 +624,7 @@ wait_for() { # description seconds command...
 # Between the two the silent uninstaller and an emptied settings key make a new user again.
 case_setup_pages() {
     echo "--- the setup's pages and the program's first start, at 100 % and 150 %, in both languages"
-    local dpi percent language shots log rc line key
+    local dpi percent language shots log rc line key tour_started
     for dpi in 96 144; do
         percent=$((dpi * 100 / 96))
         new_prefix
@@ -641,9 +642,11 @@ case_setup_pages() {
         for language in sk en; do
             mkdir -p "$shots/$language"
             log=$logs/setup-tour-$language-$percent.log
+            tour_started=$(date +%s)
             timeout -k 10 600 "$wine" "$tour" "$(winpath "$setup")" $language \
                 "$(winpath "$shots/$language")" "$version" >"$log" 2>&1
             rc=$?
+            echo "(setup tour, $language, $percent %: $(($(date +%s) - tour_started)) s)"
             while IFS= read -r line; do
                 line=${line%$'\r'}
                 case "$line" in
