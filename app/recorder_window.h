@@ -89,6 +89,8 @@ private:
     void _build_ui();
     void _sync_mode_widgets();
     void _toggle_log(bool on);
+    // The least height the log may shrink to when the screen has no more room: a few lines.
+    int _log_floor_height() const;
     void _browse_ffmpeg();
     void _browse_output();
     void _open_output_folder();
