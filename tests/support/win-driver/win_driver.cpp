@@ -15,6 +15,10 @@
 //       starts a recording, says "ok recording", then waits for the recorder to end
 //       on its own (the caller ends the session meanwhile) and checks how it ended and
 //       that the recording plays
+//   win_driver monitors <recorder.exe> <record-seconds> <folder>
+//       on two monitors (the second one left of the primary): the window centred on the
+//       primary; the stored choice of the left monitor recorded through the hotkey, at that
+//       monitor's size; the choice kept at the end and by a restart
 //   win_driver wait-window <title> <seconds> | record-start <title> | close <title> |
 //              answer <title>
 //       the user's part around the setup program (tools/windows/test-installer.sh): wait
@@ -587,6 +591,88 @@ int run_record_until_end(const std::wstring &exe, int seconds, const std::wstrin
     return g_failures == 0 ? 0 : 1;
 }
 
+// ---- two monitors (tools/windows/e2e-monitors.sh) ----
+
+// The primary monitor's rectangle, from Windows' own list.
+RECT primary_monitor_rect() {
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &info);
+    return info.rcMonitor;
+}
+
+// The window lies wholly on the primary monitor, its centre in the primary's middle third: the
+// program centres itself on the primary, not on the desktop of all monitors.
+void check_on_primary(HWND window) {
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    const RECT primary = primary_monitor_rect();
+    const long width = primary.right - primary.left;
+    const long height = primary.bottom - primary.top;
+    const long cx = (rect.left + rect.right) / 2;
+    const long cy = (rect.top + rect.bottom) / 2;
+    const bool on_primary = rect.left >= primary.left && rect.right <= primary.right &&
+                            rect.top >= primary.top && rect.bottom <= primary.bottom;
+    const bool centred = cx >= primary.left + width / 3 && cx <= primary.right - width / 3 &&
+                         cy >= primary.top + height / 3 && cy <= primary.bottom - height / 3;
+    check(on_primary && centred, "the main window is centred on the primary monitor (at " +
+                                     std::to_string(rect.left) + "," + std::to_string(rect.top) +
+                                     " to " + std::to_string(rect.right) + "," +
+                                     std::to_string(rect.bottom) + ")");
+}
+
+// The stored choice of the monitor list's entry `entry` (the monitor left of the primary is the
+// third entry), recorded with the hotkey through the real program; the choice is kept by the
+// program's end and by a restart.
+int run_monitors(const std::wstring &exe, int seconds, const std::wstring &folder) {
+    constexpr DWORD entry = 2;
+    HKEY key = nullptr;
+    const bool prepared =
+        prepare_store(folder, 15) &&
+        RegOpenKeyExW(HKEY_CURRENT_USER, kStoreKey, 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS &&
+        set_value(key, L"monitor", REG_DWORD, &entry, sizeof entry) &&
+        set_text(key, L"hide_window", L"false"); // the window stays where it is
+    if (key)
+        RegCloseKey(key);
+    if (!prepared) {
+        check(false, "write the program's starting settings");
+        return 1;
+    }
+    Child child;
+    if (!start(exe, child)) {
+        check(false, "start the recorder");
+        return 1;
+    }
+    HWND window = wait_for_main_window(child);
+    check(window != nullptr, "the recorder shows its main window on two monitors");
+    if (!window)
+        return 1;
+    check_on_primary(window);
+    check_recording(child, GetWindowThreadProcessId(window, nullptr), seconds);
+    close_and_expect_zero(child, window, "the recorder");
+
+    const std::wstring file = newest_recording(folder);
+    check(!file.empty(), "a zaznam_*.mp4 of the left monitor lands in the chosen folder");
+    if (!file.empty()) {
+        const VideoFacts video = read_video(ffmpeg_beside(exe), file);
+        const std::string size = std::to_string(video.width) + "x" + std::to_string(video.height);
+        check(video.codec == "h264" && video.yuv420p,
+              "the recording is H.264 in yuv420p (got '" + video.codec + "')");
+        check(video.width == 1280 && video.height == 1024,
+              "the recording is the left monitor's 1280x1024 (got " + size + ")");
+        check(video.seconds >= 1 && video.seconds <= 60,
+              "the recording plays for 1 to 60 s (got " + seconds_text(video.seconds) + ")");
+    }
+    const std::wstring stored = text_of(stored_values(), L"monitor");
+    check(stored == L"2",
+          "the program keeps the left monitor chosen at its end (stored '" + narrow(stored) + "')");
+    const auto before = stored_values();
+    run_start_close(exe, "the recorder started again");
+    check(!before.empty() && stored_values() == before,
+          "the choice of the left monitor survives a restart unchanged");
+    return g_failures == 0 ? 0 : 1;
+}
+
 // ---- the user's part around the setup program (tools/windows/test-installer.sh) ----
 
 int run_wait_window(const std::wstring &title, int seconds) {
@@ -643,6 +729,8 @@ int wmain(int argc, wchar_t **argv) {
         return run_kill_while_recording(argv[2], _wtoi(argv[3]), argv[4]);
     if (argc >= 5 && std::wcscmp(argv[1], L"record-until-end") == 0)
         return run_record_until_end(argv[2], _wtoi(argv[3]), argv[4]);
+    if (argc >= 5 && std::wcscmp(argv[1], L"monitors") == 0)
+        return run_monitors(argv[2], _wtoi(argv[3]), argv[4]);
     if (argc >= 4 && std::wcscmp(argv[1], L"wait-window") == 0)
         return run_wait_window(argv[2], _wtoi(argv[3]));
     if (argc >= 3 && std::wcscmp(argv[1], L"record-start") == 0)
@@ -654,6 +742,7 @@ int wmain(int argc, wchar_t **argv) {
     std::fprintf(stderr, "usage: win_driver e2e <exe> <seconds> <folder> | "
                          "kill-while-recording <exe> <seconds> <folder> | "
                          "record-until-end <exe> <seconds> <folder> | "
+                         "monitors <exe> <seconds> <folder> | "
                          "wait-window <title> <seconds> | "
                          "record-start <title> | close <title> | answer <title>\n");
     return 2;
