@@ -7,8 +7,9 @@
 // Qt reports as screens of their own. Under Wine, tools/windows/e2e-monitors.sh has made two
 // monitors with Xorg's dummy driver (the primary at 0,0 and a second one left of it) and names
 // the xrandr commands that switch the second one off and on in ORVIMET_SECOND_SCREEN_OFF and
-// ORVIMET_SECOND_SCREEN_ON. Wine then updates its list of monitors but tells no program that it
-// did; Windows broadcasts WM_DISPLAYCHANGE after every change of the displays, so that part is
+// ORVIMET_SECOND_SCREEN_ON (and the one that gives it a smaller mode in
+// ORVIMET_SECOND_SCREEN_SMALLER). Wine then updates its list of monitors but tells no program that
+// it did; Windows broadcasts WM_DISPLAYCHANGE after every change of the displays, so that part is
 // done here, as Windows would.
 
 #include <QGuiApplication>
@@ -54,22 +55,29 @@ inline void announce_display_change() {
                  MAKELPARAM(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)));
 }
 
+// Runs the runner's xrandr command named by `variable` and waits until Wine's desktop of all
+// monitors is `desktop`; then tells the programs, as Windows would.
+inline bool rearrange(const char *variable, const QRect &desktop) {
+    const QString command = qEnvironmentVariable(variable);
+    if (command.isEmpty() || !run_on_linux(command))
+        return false;
+    const auto now = [] {
+        return QRect(GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
+                     GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN));
+    };
+    if (!QTest::qWaitFor([&] { return now() == desktop; }, 30000))
+        return false;
+    announce_display_change();
+    return true;
+}
 #endif
 
 // Switches the second screen off or on; false when that could not be done. The caller waits for
 // Qt to report the screens.
 inline bool switch_second_screen(bool on) {
 #ifdef Q_OS_WIN
-    const QString command =
-        qEnvironmentVariable(on ? "ORVIMET_SECOND_SCREEN_ON" : "ORVIMET_SECOND_SCREEN_OFF");
-    if (command.isEmpty() || !run_on_linux(command))
-        return false;
-    // Wine has taken the change when its own list of monitors shows it.
-    const int expected = on ? 2 : 1;
-    if (!QTest::qWaitFor([&] { return GetSystemMetrics(SM_CMONITORS) == expected; }, 30000))
-        return false;
-    announce_display_change();
-    return true;
+    return on ? rearrange("ORVIMET_SECOND_SCREEN_ON", QRect(-1280, 0, 3200, 1080))
+              : rearrange("ORVIMET_SECOND_SCREEN_OFF", QRect(0, 0, 1920, 1080));
 #else
     const QStringList args =
         on ? QStringList{"--setmonitor", "RIGHT", "960/254x1080/286+960+0", "none"}

@@ -438,6 +438,38 @@ private slots:
             QVERIFY(!RegionTestAccess::locked(*frame));
         QVERIFY(inside(w).region_btn->isEnabled());
     }
+
+    // The left monitor takes another resolution (and so another place left of the primary):
+    // the monitor list, the chosen monitor, what a recording of it captures and the frames
+    // follow the display, as they do when one is added or removed.
+    void left_monitor_changes_its_resolution() {
+        const QRect smaller(-1024, 0, 1024, 768);
+        inside(w).monitor_combo->setCurrentIndex(2);
+        inside(w).dxgi_outputs = BOTH_OUTPUTS;
+        QCOMPARE(inside(w)._frames.size(), 2);
+        QVERIFY(
+            screen_change::rearrange("ORVIMET_SECOND_SCREEN_SMALLER", QRect(-1024, 0, 2944, 1080)));
+        QTRY_COMPARE(screen_change::screen_geometries(), (QList<QRect>{PRIMARY, smaller}));
+        QTRY_COMPARE(inside(w).monitors,
+                     (QList<Monitor>{MONITORS.first(),
+                                     {QStringLiteral("DISPLAY2"), -1024, 0, 1024, 768, false}}));
+        QCOMPARE(inside(w).monitor_combo->itemText(2), QStringLiteral("Monitor 2: 1024×768"));
+        QCOMPARE(inside(w).monitor_combo->currentIndex(), 2); // the same display, still chosen
+        QVERIFY(inside(w).dxgi_outputs.isEmpty()); // asked again, of this FFmpeg: nothing
+        QCOMPARE(inside(w)._frames.size(), 2);
+        QTRY_COMPARE(inside(w)._frames.at(1)->geometry(), smaller);
+        xdo::screenshot(QStringLiteral("left-monitor-smaller.png"));
+        inside(w).radio_full->setChecked(true);
+        QString error;
+        const std::optional<CaptureTarget> target = inside(w)._capture_target(error);
+        QVERIFY(target);
+        QCOMPARE(target->region, Rect(smaller));
+
+        QVERIFY(screen_change::switch_second_screen(true));
+        QTRY_COMPARE(screen_change::screen_geometries(), (QList<QRect>{PRIMARY, LEFT}));
+        QTRY_COMPARE(inside(w).monitors, MONITORS);
+        QCOMPARE(inside(w).monitor_combo->currentText(), QStringLiteral("Monitor 2: 1280×1024"));
+    }
 };
 
 QTEST_MAIN(TestGuiWinMonitors)

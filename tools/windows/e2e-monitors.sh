@@ -21,6 +21,8 @@
 
 monitors_xrandr_on="xrandr --fb 3200x1080 --output DUMMY0 --mode 1920x1080 --pos 1280x0 --primary --output DUMMY1 --mode 1280x1024_60 --pos 0x0"
 monitors_xrandr_off="xrandr --output DUMMY1 --off"
+# The left monitor at 1024 x 768, as after a change of its resolution.
+monitors_xrandr_smaller="xrandr --fb 2944x1080 --output DUMMY0 --mode 1920x1080 --pos 1024x0 --primary --output DUMMY1 --mode 1024x768 --pos 0x0"
 
 # Writes the dummy driver's configuration: two virtual heads, room for both side by side.
 monitors_xorg_conf() { # file
@@ -134,7 +136,8 @@ monitors_e2e() {
         local compositor=$!
         /usr/lib/wine/wineserver -p5
         mkdir -p "$logs/shots-monitors"
-        export ORVIMET_SECOND_SCREEN_OFF=$monitors_xrandr_off ORVIMET_SECOND_SCREEN_ON=$monitors_xrandr_on
+        export ORVIMET_SECOND_SCREEN_OFF=$monitors_xrandr_off ORVIMET_SECOND_SCREEN_ON=$monitors_xrandr_on \
+            ORVIMET_SECOND_SCREEN_SMALLER=$monitors_xrandr_smaller
 
         local exe
         for exe in "$screens_exe" "$monitors_exe"; do
@@ -154,7 +157,7 @@ monitors_e2e() {
             rm -rf "$out"
             clear_settings
         fi
-        unset ORVIMET_SECOND_SCREEN_OFF ORVIMET_SECOND_SCREEN_ON
+        unset ORVIMET_SECOND_SCREEN_OFF ORVIMET_SECOND_SCREEN_ON ORVIMET_SECOND_SCREEN_SMALLER
 
         # Every Windows process of this session ends before its display goes.
         timeout 30 /usr/lib/wine/wineserver -w || /usr/lib/wine/wineserver -k
