@@ -186,6 +186,8 @@ private slots:
     }
 
     void frames_on_both_screens_and_screen_changes() {
+        // Qt opens a window centred on the screen that holds the pointer.
+        QVERIFY(xdo::move(LAYOUT.screens.first().center()));
         RecorderWindow w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));

@@ -93,6 +93,18 @@ bool red_at(const QPoint &at) {
 
 } // namespace
 
+namespace orvimet {
+char *toString(const Monitor &m) {
+    return qstrdup(qPrintable(QStringLiteral("%1 %2,%3 %4x%5%6")
+                                  .arg(m.name)
+                                  .arg(m.left)
+                                  .arg(m.top)
+                                  .arg(m.width)
+                                  .arg(m.height)
+                                  .arg(m.primary ? " primary" : "")));
+}
+} // namespace orvimet
+
 class TestGuiWinMonitors : public QObject {
     Q_OBJECT
 
@@ -103,10 +115,11 @@ class TestGuiWinMonitors : public QObject {
     std::unique_ptr<RecorderWindow> w;
     QElapsedTimer since_first_picture;
 
-    // A window that records into `out` with the real ffmpeg.exe, without sound or pointer, and
-    // stays where it is while recording.
+    // A window that records into `out` with the real ffmpeg.exe, typed into its field as a
+    // user does, without sound or pointer, and stays where it is while recording.
     void prepare(RecorderWindow &window) {
-        inside(window).ffmpeg_path = ffmpeg_exe();
+        inside(window).ffmpeg_edit->setText(QDir::toNativeSeparators(ffmpeg_exe()));
+        inside(window)._detect_ffmpeg();
         inside(window).out_edit->setText(QDir::toNativeSeparators(out.path()));
         inside(window).hide_check->setChecked(false);
         inside(window).audio_check->setChecked(false);
@@ -187,7 +200,12 @@ private slots:
             const QRect sample(monitor.center(), QSize(64, 64));
             QTRY_VERIFY_WITH_TIMEOUT(shows_the_card(sample), 30000);
         }
+        // Qt opens a window centred on the monitor that holds the pointer.
+        QVERIFY(xdo::move(PRIMARY.center()));
         w = std::make_unique<RecorderWindow>();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        QVERIFY(PRIMARY.contains(w->frameGeometry()));
     }
 
     void cleanupTestCase() {
@@ -301,8 +319,9 @@ private slots:
     // through GDI at its place left of the primary.
     void records_the_left_monitor() {
         prepare(*w);
-        clear_probe_cache();
-        inside(w).dxgi_outputs = probe_dxgi_outputs(ffmpeg_exe());
+        QCOMPARE(QDir::toNativeSeparators(inside(w).ffmpeg_path),
+                 QDir::toNativeSeparators(ffmpeg_exe()));
+        QCOMPARE(inside(w).status_label->text(), QStringLiteral("Pripravené."));
         QVERIFY(inside(w).dxgi_outputs.isEmpty());
         inside(w).radio_full->setChecked(true);
         inside(w).monitor_combo->setCurrentIndex(2);
@@ -357,6 +376,8 @@ private slots:
     void region_across_the_border_takes_gdi() {
         inside(w)._region_dragged(ACROSS);
         inside(w)._update_region_frame();
+        // The outline of the region before is gone from the screen.
+        QTRY_VERIFY(!red_at(ON_LEFT.topLeft() + QPoint(-2, 100)));
         QTRY_VERIFY(red_at(ACROSS.topLeft() + QPoint(-2, 100)));
         QTRY_VERIFY(red_at(ACROSS.topRight() + QPoint(2, 100)));
         inside(w).dxgi_outputs = BOTH_OUTPUTS;
@@ -373,8 +394,8 @@ private slots:
         inside(w).monitor_combo->setCurrentIndex(2); // the left monitor, kept for whole-screen mode
         // What the probes said of the displays before; none of it may outlive the change.
         const ProbeKey encoder =
-            probe_key(ProbeKind::Encoder, ffmpeg_exe(), QStringLiteral("h264_nvenc"));
-        const ProbeKey dxgi = probe_key(ProbeKind::Dxgi, ffmpeg_exe());
+            probe_key(ProbeKind::Encoder, inside(w).ffmpeg_path, QStringLiteral("h264_nvenc"));
+        const ProbeKey dxgi = probe_key(ProbeKind::Dxgi, inside(w).ffmpeg_path);
         _probe_cache[encoder] = true;
         _probe_cache[dxgi] = BOTH_OUTPUTS;
         inside(w).dxgi_outputs = {DxgiOutput{7, 1, 1}}; // matches no display: GDI
@@ -419,6 +440,8 @@ private slots:
         QCOMPARE(inside(w).monitor_combo->count(), 3);
         QCOMPARE(inside(w).monitor_combo->currentIndex(), 0);
         QVERIFY(!inside(w).monitor_combo->isEnabled());
+        // The new frame on the left monitor draws the outline there again.
+        QTRY_VERIFY(red_at(ON_LEFT.topLeft() + QPoint(-2, 100)));
         xdo::screenshot(QStringLiteral("recording-left-monitor-back.png"));
 
         const QString path = stop_recording();
@@ -427,6 +450,8 @@ private slots:
             inside(w).status_label->text().startsWith(QStringLiteral("Uložené: ")),
             qPrintable(inside(w).status_label->text() + QLatin1Char('\n') + inside(w)._log_text()));
         const double seconds = recorded::duration_seconds(path);
+        qInfo("%.2f s recorded; the left monitor was back %.2f s after the first picture", seconds,
+              back_after);
         QVERIFY2(seconds >= back_after - 1,
                  qPrintable(QStringLiteral("%1 s recorded, the monitor was back after %2 s")
                                 .arg(seconds)
@@ -445,6 +470,9 @@ private slots:
     void left_monitor_changes_its_resolution() {
         const QRect smaller(-1024, 0, 1024, 768);
         inside(w).monitor_combo->setCurrentIndex(2);
+        inside(w).radio_region->setChecked(true);
+        inside(w)._region_dragged(ON_LEFT);
+        inside(w)._update_region_frame();
         inside(w).dxgi_outputs = BOTH_OUTPUTS;
         QCOMPARE(inside(w)._frames.size(), 2);
         QVERIFY(

@@ -150,7 +150,7 @@ monitors_e2e() {
             local out log=$logs/monitors-driver.log
             out=$(mktemp -d /tmp/orvimet-win-monitors-e2e.XXXXXX)
             (cd "$deploy" && env -u WINEPATH timeout -k 10 400 "$wine" "$driver" monitors \
-                "$(winpath "$deploy/orvimet-screen-recorder.exe")" 3 "$(winpath "$out")") >"$log" 2>&1 ||
+                "$(winpath "$deploy/orvimet-screen-recorder.exe")" 2 "$(winpath "$out")") >"$log" 2>&1 ||
                 fail "monitors: driver failed (log $log)"
             driver_report monitors "$log"
             find "$out" -maxdepth 1 -name 'zaznam_*.mp4' -type f -exec mv {} "$logs/monitors-left.mp4" \;

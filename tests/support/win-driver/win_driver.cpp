@@ -17,8 +17,8 @@
 //       that the recording plays
 //   win_driver monitors <recorder.exe> <record-seconds> <folder>
 //       on two monitors (the second one left of the primary): the window centred on the
-//       primary; the stored choice of the left monitor recorded through the hotkey, at that
-//       monitor's size; the choice kept at the end and by a restart
+//       monitor with the pointer; the stored choice of the left monitor recorded through the
+//       hotkey, at that monitor's size; the choice kept at the end and by a restart
 //   win_driver wait-window <title> <seconds> | record-start <title> | close <title> |
 //              answer <title>
 //       the user's part around the setup program (tools/windows/test-installer.sh): wait
@@ -593,32 +593,44 @@ int run_record_until_end(const std::wstring &exe, int seconds, const std::wstrin
 
 // ---- two monitors (tools/windows/e2e-monitors.sh) ----
 
-// The primary monitor's rectangle, from Windows' own list.
-RECT primary_monitor_rect() {
+// The size of a file in bytes; 0 when there is none.
+unsigned long long file_size(const std::wstring &path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (path.empty() || !GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
+        return 0;
+    return (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+// The rectangle of the monitor that holds `point`, from Windows' own list.
+RECT monitor_at(POINT point) {
     MONITORINFO info{};
     info.cbSize = sizeof info;
-    GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &info);
+    GetMonitorInfoW(MonitorFromPoint(point, MONITOR_DEFAULTTOPRIMARY), &info);
     return info.rcMonitor;
 }
 
-// The window lies wholly on the primary monitor, its centre in the primary's middle third: the
-// program centres itself on the primary, not on the desktop of all monitors.
-void check_on_primary(HWND window) {
+POINT centre_of(const RECT &rect) {
+    return POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+}
+
+// The window lies wholly on `monitor`, its centre in the monitor's middle third: a window opens
+// centred on the monitor that holds the pointer, not on the desktop of all monitors, across
+// their border.
+void check_centred_on(HWND window, const RECT &monitor, const std::string &which) {
     RECT rect{};
     GetWindowRect(window, &rect);
-    const RECT primary = primary_monitor_rect();
-    const long width = primary.right - primary.left;
-    const long height = primary.bottom - primary.top;
-    const long cx = (rect.left + rect.right) / 2;
-    const long cy = (rect.top + rect.bottom) / 2;
-    const bool on_primary = rect.left >= primary.left && rect.right <= primary.right &&
-                            rect.top >= primary.top && rect.bottom <= primary.bottom;
-    const bool centred = cx >= primary.left + width / 3 && cx <= primary.right - width / 3 &&
-                         cy >= primary.top + height / 3 && cy <= primary.bottom - height / 3;
-    check(on_primary && centred, "the main window is centred on the primary monitor (at " +
-                                     std::to_string(rect.left) + "," + std::to_string(rect.top) +
-                                     " to " + std::to_string(rect.right) + "," +
-                                     std::to_string(rect.bottom) + ")");
+    const long width = monitor.right - monitor.left;
+    const long height = monitor.bottom - monitor.top;
+    const POINT centre = centre_of(rect);
+    const bool inside = rect.left >= monitor.left && rect.right <= monitor.right &&
+                        rect.top >= monitor.top && rect.bottom <= monitor.bottom;
+    const bool centred =
+        centre.x >= monitor.left + width / 3 && centre.x <= monitor.right - width / 3 &&
+        centre.y >= monitor.top + height / 3 && centre.y <= monitor.bottom - height / 3;
+    check(inside && centred, "the main window opens centred on the " + which + " (at " +
+                                 std::to_string(rect.left) + "," + std::to_string(rect.top) +
+                                 " to " + std::to_string(rect.right) + "," +
+                                 std::to_string(rect.bottom) + ")");
 }
 
 // The stored choice of the monitor list's entry `entry` (the monitor left of the primary is the
@@ -638,6 +650,10 @@ int run_monitors(const std::wstring &exe, int seconds, const std::wstring &folde
         check(false, "write the program's starting settings");
         return 1;
     }
+    const RECT primary = monitor_at(POINT{0, 0});
+    const RECT left = monitor_at(POINT{-1, 0});
+    check(left.right == primary.left, "a monitor lies left of the primary");
+    SetCursorPos(centre_of(primary).x, centre_of(primary).y);
     Child child;
     if (!start(exe, child)) {
         check(false, "start the recorder");
@@ -647,8 +663,20 @@ int run_monitors(const std::wstring &exe, int seconds, const std::wstring &folde
     check(window != nullptr, "the recorder shows its main window on two monitors");
     if (!window)
         return 1;
-    check_on_primary(window);
-    check_recording(child, GetWindowThreadProcessId(window, nullptr), seconds);
+    check_centred_on(window, primary, "primary monitor, which holds the pointer");
+    const DWORD pid = child.info.dwProcessId;
+    const DWORD gui_thread = GetWindowThreadProcessId(window, nullptr);
+    press_hotkey(gui_thread);
+    check(wait_until([&] { return ffmpeg_children_of(pid) > 0; }, 30000),
+          "the hotkey starts a recording (FFmpeg child running)");
+    // FFmpeg appends the pictures to the file as it encodes them; a start under Wine takes
+    // seconds, and a recording stopped before its first picture holds nothing.
+    check(wait_until([&] { return file_size(newest_recording(folder)) > 4096; }, 120000),
+          "FFmpeg writes pictures into the recording");
+    Sleep(DWORD(seconds) * 1000);
+    press_hotkey(gui_thread);
+    check(wait_until([&] { return ffmpeg_children_of(pid) == 0; }, 30000),
+          "the hotkey again stops the recording (FFmpeg child ended)");
     close_and_expect_zero(child, window, "the recorder");
 
     const std::wstring file = newest_recording(folder);
@@ -667,7 +695,14 @@ int run_monitors(const std::wstring &exe, int seconds, const std::wstring &folde
     check(stored == L"2",
           "the program keeps the left monitor chosen at its end (stored '" + narrow(stored) + "')");
     const auto before = stored_values();
-    run_start_close(exe, "the recorder started again");
+    SetCursorPos(centre_of(left).x, centre_of(left).y);
+    Child again;
+    HWND restarted = start(exe, again) ? wait_for_main_window(again) : nullptr;
+    check(restarted != nullptr, "the recorder started again shows its main window");
+    if (restarted) {
+        check_centred_on(restarted, left, "left monitor, which holds the pointer now");
+        close_and_expect_zero(again, restarted, "the recorder started again");
+    }
     check(!before.empty() && stored_values() == before,
           "the choice of the left monitor survives a restart unchanged");
     return g_failures == 0 ? 0 : 1;
