@@ -31,10 +31,12 @@
 #include <cstdio>
 #include <cwchar>
 #include <functional>
+#include <atomic>
 #include <map>
 #include <optional>
 #include <regex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -633,6 +635,81 @@ void check_centred_on(HWND window, const RECT &monitor, const std::string &which
                                  std::to_string(rect.bottom) + ")");
 }
 
+// A window over `monitor` whose picture changes all the time, like a video playing there: the
+// recording of that monitor then grows with every picture FFmpeg encodes, which is how the
+// driver sees that pictures arrive. Its own thread keeps it painting while the driver waits.
+class MovingPicture {
+public:
+    explicit MovingPicture(const RECT &monitor) : _thread([this, monitor] { run(monitor); }) {}
+    ~MovingPicture() {
+        while (!_window && !_failed)
+            Sleep(10);
+        if (_window)
+            PostMessageW(_window, WM_CLOSE, 0, 0);
+        _thread.join();
+    }
+    MovingPicture(const MovingPicture &) = delete;
+    MovingPicture &operator=(const MovingPicture &) = delete;
+
+private:
+    static LRESULT CALLBACK procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+        if (message == WM_TIMER) {
+            InvalidateRect(hwnd, nullptr, FALSE);
+            return 0;
+        }
+        if (message == WM_PAINT) {
+            PAINTSTRUCT paint{};
+            HDC dc = BeginPaint(hwnd, &paint);
+            RECT area{};
+            GetClientRect(hwnd, &area);
+            // Blocks of new colours every time, which no encoder can make small.
+            static unsigned seed = 12345;
+            for (LONG y = 0; y < area.bottom; y += 32) {
+                for (LONG x = 0; x < area.right; x += 32) {
+                    seed = seed * 1103515245u + 12345u;
+                    HBRUSH brush = CreateSolidBrush(RGB(seed >> 24, seed >> 16, seed >> 8));
+                    const RECT block{x, y, x + 32, y + 32};
+                    FillRect(dc, &block, brush);
+                    DeleteObject(brush);
+                }
+            }
+            EndPaint(hwnd, &paint);
+            return 0;
+        }
+        if (message == WM_DESTROY) {
+            PostQuitMessage(0);
+            return 0;
+        }
+        return DefWindowProcW(hwnd, message, wparam, lparam);
+    }
+
+    void run(const RECT &monitor) {
+        WNDCLASSW kind{};
+        kind.lpfnWndProc = procedure;
+        kind.hInstance = GetModuleHandleW(nullptr);
+        kind.lpszClassName = L"OrvimetDriverMovingPicture";
+        RegisterClassW(&kind);
+        HWND hwnd =
+            CreateWindowExW(WS_EX_TOOLWINDOW, kind.lpszClassName, L"", WS_POPUP, monitor.left,
+                            monitor.top, monitor.right - monitor.left, monitor.bottom - monitor.top,
+                            nullptr, nullptr, kind.hInstance, nullptr);
+        if (!hwnd) {
+            _failed = true;
+            return;
+        }
+        ShowWindow(hwnd, SW_SHOWNOACTIVATE);
+        SetTimer(hwnd, 1, 66, nullptr);
+        _window = hwnd;
+        MSG message;
+        while (GetMessageW(&message, nullptr, 0, 0) > 0)
+            DispatchMessageW(&message);
+    }
+
+    std::atomic<HWND> _window{nullptr};
+    std::atomic<bool> _failed{false};
+    std::thread _thread;
+};
+
 // The stored choice of the monitor list's entry `entry` (the monitor left of the primary is the
 // third entry), recorded with the hotkey through the real program; the choice is kept by the
 // program's end and by a restart.
@@ -666,17 +743,20 @@ int run_monitors(const std::wstring &exe, int seconds, const std::wstring &folde
     check_centred_on(window, primary, "primary monitor, which holds the pointer");
     const DWORD pid = child.info.dwProcessId;
     const DWORD gui_thread = GetWindowThreadProcessId(window, nullptr);
-    press_hotkey(gui_thread);
-    check(wait_until([&] { return ffmpeg_children_of(pid) > 0; }, 30000),
-          "the hotkey starts a recording (FFmpeg child running)");
-    // FFmpeg appends the pictures to the file as it encodes them; a start under Wine takes
-    // seconds, and a recording stopped before its first picture holds nothing.
-    check(wait_until([&] { return file_size(newest_recording(folder)) > 4096; }, 120000),
-          "FFmpeg writes pictures into the recording");
-    Sleep(DWORD(seconds) * 1000);
-    press_hotkey(gui_thread);
-    check(wait_until([&] { return ffmpeg_children_of(pid) == 0; }, 30000),
-          "the hotkey again stops the recording (FFmpeg child ended)");
+    {
+        const MovingPicture playing(left);
+        press_hotkey(gui_thread);
+        check(wait_until([&] { return ffmpeg_children_of(pid) > 0; }, 30000),
+              "the hotkey starts a recording (FFmpeg child running)");
+        // FFmpeg appends what it encodes to the file; a start under Wine takes seconds, and a
+        // recording stopped before its first picture holds nothing.
+        check(wait_until([&] { return file_size(newest_recording(folder)) > 256 * 1024; }, 120000),
+              "the pictures of the left monitor go into the recording");
+        Sleep(DWORD(seconds) * 1000);
+        press_hotkey(gui_thread);
+        check(wait_until([&] { return ffmpeg_children_of(pid) == 0; }, 30000),
+              "the hotkey again stops the recording (FFmpeg child ended)");
+    }
     close_and_expect_zero(child, window, "the recorder");
 
     const std::wstring file = newest_recording(folder);
