@@ -12,7 +12,9 @@
 // it did; Windows broadcasts WM_DISPLAYCHANGE after every change of the displays, so that part is
 // done here, as Windows would.
 
+#include <QColor>
 #include <QGuiApplication>
+#include <QImage>
 #include <QProcess>
 #include <QRect>
 #include <QScreen>
@@ -102,6 +104,12 @@ inline QImage desktop_pixels(const QRect &rect) {
     return primary->grabWindow(0, at.x(), at.y(), rect.width(), rect.height())
         .toImage()
         .convertToFormat(QImage::Format_RGB32);
+}
+
+// Whether the desktop shows the frame's red outline at `at`.
+inline bool red_at(const QPoint &at) {
+    return desktop_pixels(QRect(at, QSize(1, 1))).pixelColor(0, 0) ==
+           QColor(QStringLiteral("#FF5252"));
 }
 
 } // namespace screen_change

@@ -214,10 +214,14 @@ private slots:
         QTRY_COMPARE(inside(w).region, Rect(LAYOUT.after_first_edge));
         QVERIFY(frames_follow(w));
         if (xdo::composited(compositing)) {
-            // The outline is drawn on both screens, on each beside its part of the region.
+            // The outline is drawn on both screens, on each beside its part of the region, and
+            // no longer where the edges were before the drags, now inside the region.
             for (const QPoint at : {LAYOUT.outline_on_first, LAYOUT.outline_on_second})
-                QTRY_COMPARE(screen_change::desktop_pixels(QRect(at, QSize(1, 1))).pixelColor(0, 0),
-                             QColor(QStringLiteral("#FF5252")));
+                QTRY_VERIFY(screen_change::red_at(at));
+            for (const QPoint at : {LAYOUT.second_edge_from, LAYOUT.first_edge_from})
+                QVERIFY2(
+                    !screen_change::red_at(at),
+                    qPrintable(QStringLiteral("outline left at %1,%2").arg(at.x()).arg(at.y())));
         }
         xdo::screenshot(QStringLiteral("screens-frame-across.png"));
 

@@ -86,11 +86,6 @@ bool shows_the_card(const QRect &sample) {
     return difference >= 0 && difference < 1;
 }
 
-bool red_at(const QPoint &at) {
-    return screen_change::desktop_pixels(QRect(at, QSize(1, 1))).pixelColor(0, 0) ==
-           QColor(QStringLiteral("#FF5252"));
-}
-
 } // namespace
 
 namespace orvimet {
@@ -350,7 +345,7 @@ private slots:
             QVERIFY(QTest::qWaitForWindowExposed(frame));
         QTRY_VERIFY(on_left->mask() != QRegion(0, 0, 1, 1));
         QTRY_COMPARE(on_primary->mask(), QRegion(0, 0, 1, 1));
-        QTRY_VERIFY(red_at(ON_LEFT.topLeft() + QPoint(-2, 100)));
+        QTRY_VERIFY(screen_change::red_at(ON_LEFT.topLeft() + QPoint(-2, 100)));
 
         // Clicks inside the region, and anywhere on the primary, reach the window below.
         for (const QPoint at : {ON_LEFT.center(), PRIMARY.center() + QPoint(0, 300)}) {
@@ -376,10 +371,10 @@ private slots:
     void region_across_the_border_takes_gdi() {
         inside(w)._region_dragged(ACROSS);
         inside(w)._update_region_frame();
-        // The outline of the region before is gone from the screen.
-        QTRY_VERIFY(!red_at(ON_LEFT.topLeft() + QPoint(-2, 100)));
-        QTRY_VERIFY(red_at(ACROSS.topLeft() + QPoint(-2, 100)));
-        QTRY_VERIFY(red_at(ACROSS.topRight() + QPoint(2, 100)));
+        QTRY_VERIFY(screen_change::red_at(ACROSS.topLeft() + QPoint(-2, 100)));
+        QTRY_VERIFY(screen_change::red_at(ACROSS.topRight() + QPoint(2, 100)));
+        // Drawn there, and gone from where the region was before.
+        QVERIFY(!screen_change::red_at(ON_LEFT.topLeft() + QPoint(-2, 100)));
         inside(w).dxgi_outputs = BOTH_OUTPUTS;
         record_and_compare(ACROSS, QStringLiteral("region-across"));
         QVERIFY(!inside(w)._retry_args);
@@ -441,7 +436,7 @@ private slots:
         QCOMPARE(inside(w).monitor_combo->currentIndex(), 0);
         QVERIFY(!inside(w).monitor_combo->isEnabled());
         // The new frame on the left monitor draws the outline there again.
-        QTRY_VERIFY(red_at(ON_LEFT.topLeft() + QPoint(-2, 100)));
+        QTRY_VERIFY(screen_change::red_at(ON_LEFT.topLeft() + QPoint(-2, 100)));
         xdo::screenshot(QStringLiteral("recording-left-monitor-back.png"));
 
         const QString path = stop_recording();
