@@ -157,6 +157,8 @@ private:
     void _update_region_frame();
     void _drop_region_frames();
     void _rebuild_region_frames();
+    // Rebuilds as above when the screen takes another size or place.
+    void _follow_screen(QScreen *screen);
     // Remakes the monitor list after the screens changed; `previous` is what its entries named.
     void _rebuild_monitor_combo(const QList<Monitor> &previous);
     void _lock_region_frames(bool locked);

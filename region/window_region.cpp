@@ -107,6 +107,13 @@ void RecorderWindow::_rebuild_region_frames() {
         dxgi_outputs = probe_dxgi_outputs(ffmpeg_path);
 }
 
+void RecorderWindow::_follow_screen(QScreen *screen) {
+    // A display that takes another resolution or place (monitors rearranged, a laptop docked)
+    // leaves the monitor list, the frames and the fast-capture outputs as stale as one added or
+    // removed: a recording of "its" monitor would capture the old rectangle.
+    connect(screen, &QScreen::geometryChanged, this, [this] { _rebuild_region_frames(); });
+}
+
 void RecorderWindow::_rebuild_monitor_combo(const QList<Monitor> &previous) {
     if (!monitor_combo)
         return;

@@ -30,6 +30,10 @@
 //   win_driver startup <recorder.exe> <ffmpeg.exe> <folder>
 //       one start with that FFmpeg stored: says "startup_ms N", from the start to the main
 //       window shown, then closes it (bench/wine-startup)
+//   win_driver monitors <recorder.exe> <record-seconds> <folder>
+//       on two monitors (the second one left of the primary): the window centred on the
+//       monitor with the pointer; the stored choice of the left monitor recorded through the
+//       hotkey, at that monitor's size; the choice kept at the end and by a restart
 
 #include <windows.h>
 #include <shellapi.h>
@@ -37,6 +41,7 @@
 #include <winternl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cwchar>
 #include <cwctype>
@@ -45,6 +50,7 @@
 #include <optional>
 #include <regex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -897,6 +903,201 @@ int run_startup(const std::wstring &exe, const std::wstring &ffmpeg, const std::
     return g_failures == 0 ? 0 : 1;
 }
 
+// ---- two monitors (tools/windows/e2e-monitors.sh) ----
+
+// The size of a file in bytes; 0 when there is none.
+unsigned long long file_size(const std::wstring &path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (path.empty() || !GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
+        return 0;
+    return (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+// The rectangle of the monitor that holds `point`, from Windows' own list.
+RECT monitor_at(POINT point) {
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    GetMonitorInfoW(MonitorFromPoint(point, MONITOR_DEFAULTTOPRIMARY), &info);
+    return info.rcMonitor;
+}
+
+POINT centre_of(const RECT &rect) {
+    return POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+}
+
+// The window lies wholly on `monitor`, its centre in the monitor's middle third: a window opens
+// centred on the monitor that holds the pointer, not on the desktop of all monitors, across
+// their border.
+void check_centred_on(HWND window, const RECT &monitor, const std::string &which) {
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    const long width = monitor.right - monitor.left;
+    const long height = monitor.bottom - monitor.top;
+    const POINT centre = centre_of(rect);
+    const bool inside = rect.left >= monitor.left && rect.right <= monitor.right &&
+                        rect.top >= monitor.top && rect.bottom <= monitor.bottom;
+    const bool centred =
+        centre.x >= monitor.left + width / 3 && centre.x <= monitor.right - width / 3 &&
+        centre.y >= monitor.top + height / 3 && centre.y <= monitor.bottom - height / 3;
+    check(inside && centred, "the main window opens centred on the " + which + " (at " +
+                                 std::to_string(rect.left) + "," + std::to_string(rect.top) +
+                                 " to " + std::to_string(rect.right) + "," +
+                                 std::to_string(rect.bottom) + ")");
+}
+
+// A window over `monitor` whose picture changes all the time, like a video playing there: the
+// recording of that monitor then grows with every picture FFmpeg encodes, which is how the
+// driver sees that pictures arrive. Its own thread keeps it painting while the driver waits.
+class MovingPicture {
+public:
+    explicit MovingPicture(const RECT &monitor) : _thread([this, monitor] { run(monitor); }) {}
+    ~MovingPicture() {
+        while (!_window && !_failed)
+            Sleep(10);
+        if (_window)
+            PostMessageW(_window, WM_CLOSE, 0, 0);
+        _thread.join();
+    }
+    MovingPicture(const MovingPicture &) = delete;
+    MovingPicture &operator=(const MovingPicture &) = delete;
+
+private:
+    static LRESULT CALLBACK procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+        if (message == WM_TIMER) {
+            InvalidateRect(hwnd, nullptr, FALSE);
+            return 0;
+        }
+        if (message == WM_PAINT) {
+            PAINTSTRUCT paint{};
+            HDC dc = BeginPaint(hwnd, &paint);
+            RECT area{};
+            GetClientRect(hwnd, &area);
+            // Blocks of new colours every time, which no encoder can make small.
+            static unsigned seed = 12345;
+            for (LONG y = 0; y < area.bottom; y += 32) {
+                for (LONG x = 0; x < area.right; x += 32) {
+                    seed = seed * 1103515245u + 12345u;
+                    HBRUSH brush = CreateSolidBrush(RGB(seed >> 24, seed >> 16, seed >> 8));
+                    const RECT block{x, y, x + 32, y + 32};
+                    FillRect(dc, &block, brush);
+                    DeleteObject(brush);
+                }
+            }
+            EndPaint(hwnd, &paint);
+            return 0;
+        }
+        if (message == WM_DESTROY) {
+            PostQuitMessage(0);
+            return 0;
+        }
+        return DefWindowProcW(hwnd, message, wparam, lparam);
+    }
+
+    void run(const RECT &monitor) {
+        WNDCLASSW kind{};
+        kind.lpfnWndProc = procedure;
+        kind.hInstance = GetModuleHandleW(nullptr);
+        kind.lpszClassName = L"OrvimetDriverMovingPicture";
+        RegisterClassW(&kind);
+        HWND hwnd =
+            CreateWindowExW(WS_EX_TOOLWINDOW, kind.lpszClassName, L"", WS_POPUP, monitor.left,
+                            monitor.top, monitor.right - monitor.left, monitor.bottom - monitor.top,
+                            nullptr, nullptr, kind.hInstance, nullptr);
+        if (!hwnd) {
+            _failed = true;
+            return;
+        }
+        ShowWindow(hwnd, SW_SHOWNOACTIVATE);
+        SetTimer(hwnd, 1, 66, nullptr);
+        _window = hwnd;
+        MSG message;
+        while (GetMessageW(&message, nullptr, 0, 0) > 0)
+            DispatchMessageW(&message);
+    }
+
+    std::atomic<HWND> _window{nullptr};
+    std::atomic<bool> _failed{false};
+    std::thread _thread;
+};
+
+// The stored choice of the monitor list's entry `entry` (the monitor left of the primary is the
+// third entry), recorded with the hotkey through the real program; the choice is kept by the
+// program's end and by a restart.
+int run_monitors(const std::wstring &exe, int seconds, const std::wstring &folder) {
+    constexpr DWORD entry = 2;
+    HKEY key = nullptr;
+    const bool prepared =
+        prepare_store(folder, 15) &&
+        RegOpenKeyExW(HKEY_CURRENT_USER, kStoreKey, 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS &&
+        set_value(key, L"monitor", REG_DWORD, &entry, sizeof entry) &&
+        set_text(key, L"hide_window", L"false"); // the window stays where it is
+    if (key)
+        RegCloseKey(key);
+    if (!prepared) {
+        check(false, "write the program's starting settings");
+        return 1;
+    }
+    const RECT primary = monitor_at(POINT{0, 0});
+    const RECT left = monitor_at(POINT{-1, 0});
+    check(left.right == primary.left, "a monitor lies left of the primary");
+    SetCursorPos(centre_of(primary).x, centre_of(primary).y);
+    Child child;
+    if (!start(exe, child)) {
+        check(false, "start the recorder");
+        return 1;
+    }
+    HWND window = wait_for_main_window(child);
+    check(window != nullptr, "the recorder shows its main window on two monitors");
+    if (!window)
+        return 1;
+    check_centred_on(window, primary, "primary monitor, which holds the pointer");
+    const DWORD pid = child.info.dwProcessId;
+    const DWORD gui_thread = GetWindowThreadProcessId(window, nullptr);
+    {
+        const MovingPicture playing(left);
+        press_hotkey(gui_thread);
+        check(wait_until([&] { return ffmpeg_children_of(pid) > 0; }, 30000),
+              "the hotkey starts a recording (FFmpeg child running)");
+        // FFmpeg appends what it encodes to the file; a start under Wine takes seconds, and a
+        // recording stopped before its first picture holds nothing.
+        check(wait_until([&] { return file_size(newest_recording(folder)) > 256 * 1024; }, 120000),
+              "the pictures of the left monitor go into the recording");
+        Sleep(DWORD(seconds) * 1000);
+        press_hotkey(gui_thread);
+        check(wait_until([&] { return ffmpeg_children_of(pid) == 0; }, 30000),
+              "the hotkey again stops the recording (FFmpeg child ended)");
+    }
+    close_and_expect_zero(child, window, "the recorder");
+
+    const std::wstring file = newest_recording(folder);
+    check(!file.empty(), "a zaznam_*.mp4 of the left monitor lands in the chosen folder");
+    if (!file.empty()) {
+        const VideoFacts video = read_video(ffmpeg_beside(exe), file);
+        const std::string size = std::to_string(video.width) + "x" + std::to_string(video.height);
+        check(video.codec == "h264" && video.yuv420p,
+              "the recording is H.264 in yuv420p (got '" + video.codec + "')");
+        check(video.width == 1280 && video.height == 1024,
+              "the recording is the left monitor's 1280x1024 (got " + size + ")");
+        check(video.seconds >= 1 && video.seconds <= 60,
+              "the recording plays for 1 to 60 s (got " + seconds_text(video.seconds) + ")");
+    }
+    const std::wstring stored = text_of(stored_values(), L"monitor");
+    check(stored == L"2",
+          "the program keeps the left monitor chosen at its end (stored '" + narrow(stored) + "')");
+    const auto before = stored_values();
+    SetCursorPos(centre_of(left).x, centre_of(left).y);
+    Child again;
+    HWND restarted = start(exe, again) ? wait_for_main_window(again) : nullptr;
+    check(restarted != nullptr, "the recorder started again shows its main window");
+    if (restarted) {
+        check_centred_on(restarted, left, "left monitor, which holds the pointer now");
+        close_and_expect_zero(again, restarted, "the recorder started again");
+    }
+    check(!before.empty() && stored_values() == before,
+          "the choice of the left monitor survives a restart unchanged");
+    return g_failures == 0 ? 0 : 1;
+}
+
 // ---- the user's part around the setup program (tools/windows/test-installer.sh) ----
 
 int run_wait_window(const std::wstring &title, int seconds) {
@@ -965,12 +1166,15 @@ int wmain(int argc, wchar_t **argv) {
         return run_ffmpeg7_record(argv[2], argv[3], argv[4], argv[5], argv[6], _wtoi(argv[7]));
     if (argc >= 5 && std::wcscmp(argv[1], L"startup") == 0)
         return run_startup(argv[2], argv[3], argv[4]);
+    if (argc >= 5 && std::wcscmp(argv[1], L"monitors") == 0)
+        return run_monitors(argv[2], _wtoi(argv[3]), argv[4]);
     std::fprintf(stderr, "usage: win_driver e2e <exe> <seconds> <folder> | "
                          "kill-while-recording <exe> <seconds> <folder> | "
                          "record-until-end <exe> <seconds> <folder> | "
                          "wait-window <title> <seconds> | "
                          "record-start <title> | close <title> | answer <title> | "
                          "ffmpeg7-record <exe> <ffmpeg> <folder> <desktop|monitor> <encoder> "
-                         "<seconds> | startup <exe> <ffmpeg> <folder>\n");
+                         "<seconds> | startup <exe> <ffmpeg> <folder> | "
+                         "monitors <exe> <seconds> <folder>\n");
     return 2;
 }
