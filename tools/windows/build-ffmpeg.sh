@@ -8,12 +8,15 @@
 # The result goes to $ORVIMET_FFMPEG_MINGW (default
 # /var/cache/orvimet/ffmpeg-7-mingw): bin/ffmpeg.exe, SOURCES.txt (every
 # source built in, with its version, checksum and origin, and the exact
-# configure lines) and licenses/<package>/. A stamp file written after a
+# configure lines) and licenses/<package>/; the checked source tarballs stay in
+# $ORVIMET_FFMPEG_SOURCES (default /var/cache/orvimet/ffmpeg-7-sources), since
+# package.sh ships them beside the downloads. A stamp file written after a
 # successful build marks it complete; a complete build is reused as it is, an
 # interrupted one is resumed where it stopped. Took 35 minutes on 2 cores shared with other
 # builds.
 #
-# Environment: ORVIMET_WIN_CACHE, ORVIMET_FFMPEG_MINGW, ORVIMET_FFMPEG_JOBS (default 2).
+# Environment: ORVIMET_WIN_CACHE, ORVIMET_FFMPEG_MINGW, ORVIMET_FFMPEG_SOURCES,
+# ORVIMET_FFMPEG_JOBS (default 2).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 trap 'winlog "FFmpeg build stopped: line $LINENO failed: $BASH_COMMAND"' ERR
@@ -74,20 +77,6 @@ ffmpeg_ready() {
     [ -f "$ORVIMET_FFMPEG_MINGW/bin/ffmpeg.exe" ] &&
         grep -qxF "configure $configure_line" "$ORVIMET_FFMPEG_STAMP" 2>/dev/null
 }
-if ffmpeg_ready; then
-    winlog "FFmpeg 7 for Windows present: $ORVIMET_FFMPEG_MINGW"
-    exit 0
-fi
-
-mkdir -p "$ORVIMET_WIN_CACHE"
-# Two CI runs must not build into the same folder at once: the second waits.
-exec 9>"$ORVIMET_WIN_CACHE/.build-ffmpeg.lock"
-flock 9
-if ffmpeg_ready; then
-    winlog "FFmpeg 7 for Windows present (built meanwhile): $ORVIMET_FFMPEG_MINGW"
-    exit 0
-fi
-
 started=$(date +%s)
 ensure_packages gcc-mingw-w64-x86-64-win32 g++-mingw-w64-x86-64-win32 binutils-mingw-w64-x86-64 \
     mingw-w64-x86-64-dev nasm pkgconf make cmake ninja-build curl ca-certificates xz-utils
@@ -104,9 +93,10 @@ pinned=(
 )
 
 work=$ORVIMET_WIN_CACHE/ffmpeg-mingw-work
-downloads=$work/downloads
+# The source tarballs outlive the build: they are the complete source of what is shipped.
+downloads=$ORVIMET_FFMPEG_SOURCES
 deps=$work/deps # x264, the NVENC headers and oneVPL, installed for FFmpeg's configure
-mkdir -p "$downloads" "$deps"
+mkdir -p "$downloads"
 
 # URL of a file in the archive's pool: pool/main/<first letter>/<source package>/.
 pool_url() { # package file
@@ -158,6 +148,22 @@ fetch_source() { # package suite file sha256
     echo "$file $sum $url $suite" >"$downloads/$package.origin"
 }
 
+mkdir -p "$ORVIMET_WIN_CACHE"
+# Two CI runs must not build into the same folder at once: the second waits.
+exec 9>"$ORVIMET_WIN_CACHE/.build-ffmpeg.lock"
+flock 9
+if ffmpeg_ready; then
+    # The sources go out with the downloads (package.sh): a build made before they were kept
+    # fetches them now.
+    for entry in "${pinned[@]}"; do
+        fetch_source $entry
+    done
+    rm -rf "$work"
+    winlog "FFmpeg 7 for Windows present: $ORVIMET_FFMPEG_MINGW (its sources in $downloads)"
+    exit 0
+fi
+
+mkdir -p "$deps"
 for entry in "${pinned[@]}"; do
     fetch_source $entry
 done

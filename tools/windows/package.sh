@@ -2,6 +2,11 @@
 # Makes what a Windows user downloads, from the Windows build, into dist/:
 #   OrvimetScreenRecorder-<version>-win64.zip   the program's folder, runnable where unpacked
 #   OrvimetScreenRecorder-<version>-setup.exe   the setup program (NSIS, per user, no admin)
+#   OrvimetScreenRecorder-<version>-ffmpeg-source.tar
+#                                               the complete source of the bundled ffmpeg.exe:
+#                                               the checked tarballs it was built from, its
+#                                               build script and SOURCES.txt (the GPL asks
+#                                               that the source go with the binary)
 # Both hold a freshly deployed folder (deploy.sh, stripped binaries), so nothing a test run put
 # into build-win/deploy/ (such as an ffmpeg.exe) is shipped; the FFmpeg built by
 # build-ffmpeg.sh in ffmpeg\bin\ (in the setup a component, on by default); and the licences of
@@ -125,5 +130,25 @@ rm -f "$setup"
     "-DINSTALLED_KB=$installed_kb" \
     orvimet-screen-recorder.nsi) >&2
 
+# FFmpeg's source, as it was built: every tarball SOURCES.txt names, and the scripts that built
+# it. Packed in a fixed order with fixed owners and times, so the same sources give the same file.
+source_tar=$dist/$name-ffmpeg-source.tar
+source_stage=$stage_root/ffmpeg-source
+mkdir -p "$source_stage/tools/windows"
+mapfile -t tarballs < <(sed -n 's/^  \([^ ]*\.orig\.tar\.[a-z0-9]*\)$/\1/p' "$ORVIMET_FFMPEG_MINGW/SOURCES.txt")
+[ ${#tarballs[@]} -ge 4 ] || { winlog "SOURCES.txt names too few source tarballs"; exit 1; }
+for tarball in "${tarballs[@]}"; do
+    if [ ! -f "$ORVIMET_FFMPEG_SOURCES/$tarball" ]; then
+        winlog "FFmpeg's source $tarball is not in $ORVIMET_FFMPEG_SOURCES; run tools/windows/build-ffmpeg.sh, which fetches it"
+        exit 1
+    fi
+    cp "$ORVIMET_FFMPEG_SOURCES/$tarball" "$source_stage/"
+done
+cp "$ORVIMET_FFMPEG_MINGW/SOURCES.txt" "$source_stage/"
+cp "$here/build-ffmpeg.sh" "$here/common.sh" "$source_stage/tools/windows/"
+rm -f "$source_tar"
+tar --sort=name --owner=0 --group=0 --numeric-owner --mtime=@0 -cf "$source_tar" \
+    -C "$source_stage" .
+
 size() { du -k --apparent-size "$1" | awk '{ printf "%.1f MB", $1 / 1024 }'; }
-winlog "packaged in $(($(date +%s) - started)) s: $(basename "$zip") ($(size "$zip")), $(basename "$setup") ($(size "$setup")), installed $((installed_kb / 1024)) MB"
+winlog "packaged in $(($(date +%s) - started)) s: $(basename "$zip") ($(size "$zip")), $(basename "$setup") ($(size "$setup")), installed $((installed_kb / 1024)) MB, $(basename "$source_tar") ($(size "$source_tar"))"
