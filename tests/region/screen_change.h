@@ -67,8 +67,13 @@ inline bool rearrange(const char *variable, const QRect &desktop) {
         return QRect(GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
                      GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN));
     };
-    if (!QTest::qWaitFor([&] { return now() == desktop; }, 30000))
+    if (!QTest::qWaitFor([&] { return now() == desktop; }, 30000)) {
+        const QRect seen = now();
+        qWarning("the desktop of all monitors is %d,%d %dx%d after \"%s\", not %d,%d %dx%d",
+                 seen.x(), seen.y(), seen.width(), seen.height(), qPrintable(command), desktop.x(),
+                 desktop.y(), desktop.width(), desktop.height());
         return false;
+    }
     announce_display_change();
     return true;
 }
