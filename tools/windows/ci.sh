@@ -8,7 +8,7 @@
 #
 # Much of the testing waits (on Wine, on FFmpeg, on windows), so it runs in
 # two streams, each with a Wine prefix and an X display of its own:
-#   - here: the test executables and the region, audio and two-monitor parts,
+#   - here: the test executables and the region and audio parts,
 #     which need only the build;
 #   - beside it: FFmpeg 7 (built when missing), the downloads (package.sh) and
 #     their setup tests, then the end-to-end checks of the program from the

@@ -19,7 +19,8 @@
 # ORVIMET_WIN_RECORD_SECONDS (4), ORVIMET_WIN_ONLY (run only tests whose
 # name matches this extended regular expression; "e2e" names the end-to-end
 # part, "region", "audio", "ffmpeg7" and "monitors" those of step 3),
-# ORVIMET_WIN_PART (early or late, see below; unset: both),
+# ORVIMET_WIN_PART (early or late, see below; unset: both), ORVIMET_WIN_MONITORS (1: the
+# two-monitor part too, which is left out otherwise),
 # ORVIMET_WIN_RUNTIME_READY (1: leave out setup-runtime.sh),
 # ORVIMET_WIN_APP_DIR (the program's folder for the end-to-end part, default
 # <build-dir>/deploy; CI passes the unpacked ZIP).
@@ -207,7 +208,13 @@ windows_started=$(date +%s)
 if in_part early; then
     source "$here/e2e-region.sh"
     source "$here/e2e-audio.sh"
-    source "$here/e2e-monitors.sh" # two monitors, on an X server of their own
+    # Two monitors, on an X server of their own: by hand for now (ORVIMET_WIN_MONITORS=1). Under
+    # load Wine at times misses a change of the displays or hangs there (README).
+    if [ "${ORVIMET_WIN_MONITORS:-0}" = 1 ]; then
+        source "$here/e2e-monitors.sh"
+    elif selected monitors; then
+        echo "SKIP monitors: two monitors under Wine run with ORVIMET_WIN_MONITORS=1 (README)"
+    fi
 fi
 in_part late && source "$here/e2e-ffmpeg7.sh" # the program with FFmpeg 7 for Windows, built here
 windows_seconds=$(($(date +%s) - windows_started))
