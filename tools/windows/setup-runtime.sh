@@ -5,7 +5,9 @@
 # @ffmpeg-installer/win32-x64, which ships ffmpeg.exe 4.1 with gdigrab,
 # dshow, libx264 and aac). Also, for the region and audio checks: the
 # xcompmgr compositing manager, PulseAudio, and two more prefixes whose
-# display scaling is 150 % and 125 % (<prefix>-dpi144, <prefix>-dpi120).
+# display scaling is 150 % and 125 % (<prefix>-dpi144, <prefix>-dpi120); and
+# <prefix>-2, a plain copy in which ci.sh runs a second part of the tests
+# beside the first.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
@@ -62,4 +64,11 @@ for dpi in 144 120; do
     WINEPREFIX=$scaled /usr/lib/wine/wineserver -w || true
     touch "$scaled/.orvimet-ready"
 done
+second=$ORVIMET_WINEPREFIX-2
+if [ ! -f "$second/.orvimet-ready" ]; then
+    winlog "creating the Wine prefix $second (for tests run beside those in the first)"
+    WINEPREFIX=$ORVIMET_WINEPREFIX /usr/lib/wine/wineserver -w || true
+    rm -rf "$second"
+    cp -a "$ORVIMET_WINEPREFIX" "$second"
+fi
 winlog "Windows runtime ready (Wine prefixes, ffmpeg.exe)"
