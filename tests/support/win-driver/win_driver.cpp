@@ -588,9 +588,14 @@ std::vector<DWORD> start_recording(const std::wstring &exe, Child &child, int se
     if (!window)
         return {};
     press_hotkey(GetWindowThreadProcessId(window, nullptr));
+    // The recording's FFmpeg, not a probe the window runs meanwhile: the one that made the file.
     std::vector<DWORD> ffmpeg;
-    const bool started = wait_until([&] { return !(ffmpeg = ffmpeg_pids_of(pid)).empty(); }, 30000);
-    check(started, "the hotkey starts a recording (FFmpeg child running)");
+    const bool started = wait_until(
+        [&] {
+            return !newest_recording(folder).empty() && !(ffmpeg = ffmpeg_pids_of(pid)).empty();
+        },
+        60000);
+    check(started, "the hotkey starts a recording (FFmpeg child running, its file made)");
     if (started)
         Sleep(static_cast<DWORD>(seconds) * 1000);
     return ffmpeg;
@@ -624,7 +629,7 @@ void terminate_all(const std::vector<DWORD> &pids) {
 
 int run_kill_while_recording(const std::wstring &exe, int seconds, const std::wstring &folder) {
     Child child;
-    const std::vector<DWORD> ffmpeg = start_recording(exe, child, seconds, folder, false);
+    const std::vector<DWORD> ffmpeg = start_recording(exe, child, seconds, folder, true);
     if (ffmpeg.empty())
         return 1;
     const DWORD pid = child.info.dwProcessId;
