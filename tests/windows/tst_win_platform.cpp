@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QProcess>
 #include <QDir>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <QWidget>
@@ -71,6 +72,12 @@ HANDLE inheritable(HANDLE handle, DWORD access, DWORD options = 0) {
     return copy;
 }
 
+// The Windows FFmpeg the runner names (run-tests.sh), else the one on the search path.
+QString real_ffmpeg() {
+    const QString named = qEnvironmentVariable("STANDIN_REAL_FFMPEG");
+    return named.isEmpty() ? QStandardPaths::findExecutable(QStringLiteral("ffmpeg")) : named;
+}
+
 // An FFmpeg as the recorder runs one: its input a pipe, in a kill-on-close job, with a guard.
 // The recorder is played by an idle process that holds a handle to the job, as the recorder
 // does; the test keeps the read end of FFmpeg's input to see what the guard wrote into it.
@@ -99,8 +106,7 @@ public:
         if (!CreatePipe(&input_read, &input_write, &sa, 0))
             return false;
         SetHandleInformation(input_write, HANDLE_FLAG_INHERIT, 0);
-        const QString program = qEnvironmentVariable("STANDIN_REAL_FFMPEG");
-        if (!run(program, args, input_read, ffmpeg))
+        if (!run(real_ffmpeg(), args, input_read, ffmpeg))
             return false;
         job = CreateJobObjectW(nullptr, nullptr);
         JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
@@ -443,6 +449,8 @@ private slots:
     // The guard's other ways (the recorder killed with a recording is the end-to-end check's):
     // an FFmpeg that ignores "q" gets it exactly once and is ended after the grace.
     void guardEndsAnFfmpegThatIgnoresTheStop() {
+        if (real_ffmpeg().isEmpty())
+            QSKIP("needs a Windows ffmpeg.exe (STANDIN_REAL_FFMPEG or the search path)");
         QTemporaryDir dir;
         GuardedFfmpeg run;
         QVERIFY(run.start(recording_args(dir.filePath("a.mp4"), {"-nostdin"}), 1000));
@@ -455,6 +463,8 @@ private slots:
 
     // FFmpeg ends first: the guard leaves at once and writes nothing.
     void guardLeavesWithAnFfmpegThatEnds() {
+        if (real_ffmpeg().isEmpty())
+            QSKIP("needs a Windows ffmpeg.exe (STANDIN_REAL_FFMPEG or the search path)");
         QTemporaryDir dir;
         GuardedFfmpeg run;
         QVERIFY(run.start(recording_args(dir.filePath("b.mp4"), {"-t", "1"}), 60000));
@@ -468,6 +478,8 @@ private slots:
     // Nothing outlives the recorder and the guard: the guard killed, FFmpeg records on for the
     // recorder; the recorder gone too, the job ends FFmpeg.
     void nothingOutlivesRecorderAndGuard() {
+        if (real_ffmpeg().isEmpty())
+            QSKIP("needs a Windows ffmpeg.exe (STANDIN_REAL_FFMPEG or the search path)");
         QTemporaryDir dir;
         GuardedFfmpeg run;
         QVERIFY(run.start(recording_args(dir.filePath("c.mp4"), {"-nostdin"}), 60000));
