@@ -6,6 +6,7 @@
 #include "app/records.h"
 #include "platform/hotkey.h"
 #include "platform/monitors.h"
+#include "platform/session_end.h"
 #include "platform/session_window.h"
 
 #include <QAbstractEventDispatcher>
@@ -420,6 +421,22 @@ private slots:
         QVERIFY(PostMessageW(hwnd, close, 0, 0));
         QTRY_COMPARE(seen.size(), 5);
         QCOMPARE(seen, QStringList({"query", "certain", "cancelled", "end", "close"}));
+    }
+
+    // The program is ended before the programs it starts (FFmpeg's console among them): it
+    // finishes the recording itself before FFmpeg hears of the end. Windows may still list it
+    // for the user while it finishes (no SHUTDOWN_NORETRY).
+    void endedBeforeItsChildren() {
+        DWORD level = 0;
+        DWORD flags = 0;
+        QVERIFY(GetProcessShutdownParameters(&level, &flags));
+        const DWORD children = level; // what every process starts with, FFmpeg too
+        end_this_program_first();
+        QVERIFY(GetProcessShutdownParameters(&level, &flags));
+        QVERIFY2(level > children, qPrintable(QString::number(level, 16)));
+        QVERIFY(level <= 0x3FF);
+        QCOMPARE(flags & SHUTDOWN_NORETRY, DWORD(0));
+        SetProcessShutdownParameters(children, 0);
     }
 
     // At Qt's own windows the filter answers the end of the session itself: yes to the
