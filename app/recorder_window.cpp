@@ -37,8 +37,12 @@ RecorderWindow::RecorderWindow() {
     // Runs FFmpeg synchronously: the window is complete only after the probes.
     _detect_ffmpeg();
 
-    connect(qApp, &QGuiApplication::screenAdded, this,
-            [this](QScreen *) { _rebuild_region_frames(); });
+    for (QScreen *screen : QGuiApplication::screens())
+        _follow_screen(screen);
+    connect(qApp, &QGuiApplication::screenAdded, this, [this](QScreen *screen) {
+        _follow_screen(screen);
+        _rebuild_region_frames();
+    });
     connect(qApp, &QGuiApplication::screenRemoved, this,
             [this](QScreen *) { _rebuild_region_frames(); });
 

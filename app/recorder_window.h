@@ -101,6 +101,8 @@ private:
     void _build_ui();
     void _sync_mode_widgets();
     void _toggle_log(bool on);
+    // The least height the log may shrink to when the screen has no more room: a few lines.
+    int _log_floor_height() const;
     void _browse_ffmpeg();
     void _browse_output();
     void _open_output_folder();
@@ -152,6 +154,7 @@ private:
 
     // ---- FFmpeg detection and audio lists (ffmpeg/window_detection.cpp) ----
     void _detect_ffmpeg();
+    void _on_ffmpeg_edit_finished();
     // FFmpeg's answers asked for at the very start, taken by the first detection.
     std::unique_ptr<DetectionRun> _early_detection;
     void _refresh_audio_devices();
@@ -166,6 +169,8 @@ private:
     void _update_region_frame();
     void _drop_region_frames();
     void _rebuild_region_frames();
+    // Rebuilds as above when the screen takes another size or place.
+    void _follow_screen(QScreen *screen);
     // Remakes the monitor list after the screens changed; `previous` is what its entries named.
     void _rebuild_monitor_combo(const QList<Monitor> &previous);
     void _lock_region_frames(bool locked);

@@ -98,7 +98,8 @@ int app_main(int argc, char *argv[]) {
     const std::unique_ptr<NativeMessageFilter> filter =
         make_message_filter(window, hotkey_registered);
     app.installNativeEventFilter(filter.get());
-    // SIGTERM and SIGINT end the program as its quit entry does, recording finished first.
+    // SIGTERM, SIGINT and SIGHUP end the program as its quit entry does, recording finished
+    // first.
     TerminationSignals termination;
     QObject::connect(&termination, &TerminationSignals::requested, &window,
                      &RecorderWindow::_end_unattended);

@@ -108,6 +108,9 @@ const Entry kEntries[] = {
     {QStringLiteral("Nahrávka uložená:\n{path}"), QStringLiteral("Recording saved:\n{path}")},
     {QStringLiteral("FFmpeg skončil s chybou (kód {code})."),
      QStringLiteral("FFmpeg exited with an error (code {code}).")},
+    {QStringLiteral("Súbor nahrávky je neúplný (FFmpeg skončil s kódom {code}): {name} ({size})."),
+     QStringLiteral("The recording file is incomplete (FFmpeg exited with code {code}): {name} "
+                    "({size}).")},
     {QStringLiteral("FFmpeg skončil bez chyby, ale súbor nahrávky chýba alebo je prázdny."),
      QStringLiteral("FFmpeg finished without an error, but the recording file is missing or "
                     "empty.")},

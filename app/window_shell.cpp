@@ -31,6 +31,10 @@ constexpr int SESSION_END_WAIT_MS = 4000;
 void RecorderWindow::_wind_down() {
     if (std::exchange(_ending, true))
         return;
+    // From here on nothing starts (the outcome's box below runs an event loop, in which the
+    // hotkey still arrives): a recording started now would be cut by the end without a word.
+    if (tray_toggle_action)
+        tray_toggle_action->setEnabled(false);
     _finish_recording_for_exit(QUIT_WAIT_MS);
     _save_settings();
     _drop_region_frames();

@@ -2,6 +2,7 @@
 
 #include "app/icons.h"
 #include "app/monitor_entries.h"
+#include "app/screen_fit.h"
 #include "app/texts.h"
 #include "app/wrapped_label.h"
 #include "recording/outcome.h"
@@ -23,6 +24,9 @@
 #include <QTextCursor>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QTextDocument>
+#include <QtMath>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -41,6 +45,8 @@ const QString RECORD_BUTTON_STYLE = QStringLiteral(
 const QString HINT_STYLE = QStringLiteral("color: #777;");
 
 constexpr int LOG_MAX_BLOCKS = 2000;
+// The log's height where the screen has room for it.
+constexpr int LOG_MIN_HEIGHT = 180;
 
 } // namespace
 
@@ -57,7 +63,8 @@ void RecorderWindow::_build_ui() {
     ff_browse = new QPushButton(t("Prehľadávať…"), ff_group);
     ff_row->addWidget(ffmpeg_edit, 1);
     ff_row->addWidget(ff_browse);
-    connect(ffmpeg_edit, &QLineEdit::editingFinished, this, &RecorderWindow::_detect_ffmpeg);
+    connect(ffmpeg_edit, &QLineEdit::editingFinished, this,
+            &RecorderWindow::_on_ffmpeg_edit_finished);
     connect(ff_browse, &QPushButton::clicked, this, &RecorderWindow::_browse_ffmpeg);
     root->addWidget(ff_group);
 
@@ -198,7 +205,7 @@ void RecorderWindow::_build_ui() {
     log->setReadOnly(true);
     log->setMaximumBlockCount(LOG_MAX_BLOCKS);
     log->setFont(QFont(IS_WINDOWS ? QStringLiteral("Consolas") : QStringLiteral("Monospace"), 9));
-    log->setMinimumHeight(180);
+    log->setMinimumHeight(LOG_MIN_HEIGHT);
     log->hide();
     root->addWidget(log);
 
@@ -217,18 +224,41 @@ void RecorderWindow::_toggle_log(bool on) {
         log->setPlainText(_log_text());
         log->moveCursor(QTextCursor::End);
     }
+    const int before = height();
+    log->setMinimumHeight(LOG_MIN_HEIGHT);
     log->setVisible(on);
     if (!on) {
         log->clear();
         adjustSize();
         return;
     }
+    if (isMaximized() || isFullScreen()) // the window system keeps its size; the layout makes do
+        return;
     // Qt grows the window only to its minimum height, which the word-wrapped audio hint
     // underestimates, and the rows of the form would be squeezed; grow to the height the
-    // layout needs at the current width instead.
+    // layout needs at the current width instead (a window the user made taller stays so).
     const int needed = heightForWidth(width());
-    if (needed > height())
-        resize(width(), needed);
+    // A window taller than the screen leaves the log, and perhaps the record button, where
+    // nobody can reach them (a laptop at 150 % has 720 points of height): move the window up,
+    // and where even that is not enough let the log make do with a few lines. The controls
+    // above it keep their sizes (they cannot shrink), so only the log gives way.
+    const int floor = _log_floor_height();
+    const QLayoutItem *log_item = layout()->itemAt(layout()->indexOf(log));
+    const int least = needed - log_item->sizeHint().height() + floor;
+    const QScreen *on_screen = screen();
+    const QRect fitted = fit_grown_window(on_screen ? on_screen->availableGeometry() : QRect(),
+                                          frameGeometry(), geometry(), qMax(needed, before), least);
+    if (fitted.height() < needed) {
+        log->setMinimumHeight(floor);
+        layout()->activate();
+    }
+    setGeometry(fitted);
+}
+
+int RecorderWindow::_log_floor_height() const {
+    constexpr int LINES = 4;
+    return LINES * log->fontMetrics().lineSpacing() + 2 * log->frameWidth() +
+           2 * qCeil(log->document()->documentMargin());
 }
 
 void RecorderWindow::_browse_ffmpeg() {

@@ -102,6 +102,17 @@ void RecorderWindow::_detect_ffmpeg() {
     _show_audio_devices(answers.audio_devices);
 }
 
+void RecorderWindow::_on_ffmpeg_edit_finished() {
+    // Qt reports every loss of focus as finished editing, also when a recording locks the
+    // controls while the field has the focus: looking for FFmpeg again then would block the
+    // start of the recording for seconds. Only a path the user changed is looked for, and not
+    // while a recording is under way (its edit then counts at the next finished editing).
+    if (!ffmpeg_edit->isModified() || process)
+        return;
+    ffmpeg_edit->setModified(false);
+    _detect_ffmpeg();
+}
+
 void RecorderWindow::_refresh_audio_devices() {
     _show_audio_devices(ffmpeg_path.isEmpty() ? QList<AudioDevice>()
                                               : list_dshow_audio_devices(ffmpeg_path));

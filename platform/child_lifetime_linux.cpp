@@ -53,7 +53,9 @@ void close_all_but(int keep) {
 void tie_child_to_this_process(QProcess &process) {
     const pid_t parent = ::getpid();
     const LifePipe &life = life_pipe();
-    // Runs in the child between fork and exec: only async-signal-safe calls.
+    // Runs in the child before exec: only async-signal-safe calls. Qt makes that child the way
+    // vfork does: it shares this program's memory on a small stack of its own, and the thread
+    // that starts it (the GUI thread) stands still until it runs FFmpeg.
     process.setChildProcessModifier([parent, read_end = life.read_end] {
         ::setpgid(0, 0);
         const pid_t child = ::getpid();
@@ -61,7 +63,10 @@ void tie_child_to_this_process(QProcess &process) {
         // writing. The kernel's parent-death signal comes once for every thread of this
         // program that the child is handed to while the program dies, so it is sent by a
         // small single-threaded watchdog instead, which sends it exactly once.
-        const pid_t watchdog = read_end >= 0 ? ::fork() : -1;
+        // _Fork, not fork: fork runs the pthread_atfork handlers and takes the allocator's and
+        // stdio's locks, here in this program's own memory; with another thread holding one of
+        // them the child, and with it the GUI thread, would wait for that thread.
+        const pid_t watchdog = read_end >= 0 ? ::_Fork() : -1;
         if (watchdog == 0) {
             close_all_but(read_end);
             // Its only parent is the child, which has one thread now: FFmpeg's end ends it.

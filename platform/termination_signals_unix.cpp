@@ -7,14 +7,28 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <iterator>
 #include <unistd.h>
+#include <utility>
 
 namespace orvimet {
 
 namespace {
 
 int g_pipe[2] = {-1, -1};
-constexpr int WATCHED[] = {SIGTERM, SIGINT};
+// SIGHUP: the terminal the program was started from has closed, which must not cut a recording.
+constexpr int WATCHED[] = {SIGTERM, SIGINT, SIGHUP};
+// The watched signals this instance took over.
+bool g_taken[std::size(WATCHED)] = {};
+
+// Whoever started the program with SIGHUP or SIGINT ignored (nohup, a shell's background job)
+// wants it to outlive the terminal: that stays so. SIGTERM is always the system's request.
+bool left_ignored(int number) {
+    if (number == SIGTERM)
+        return false;
+    struct sigaction current {};
+    return ::sigaction(number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+}
 
 void on_signal(int number) {
     const int saved = errno;
@@ -42,15 +56,20 @@ TerminationSignals::TerminationSignals(QObject *parent) : QObject(parent) {
     ::fcntl(g_pipe[1], F_SETFL, ::fcntl(g_pipe[1], F_GETFL) | O_NONBLOCK);
     _notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, this);
     connect(_notifier, &QSocketNotifier::activated, this, &TerminationSignals::_on_readable);
-    for (const int number : WATCHED)
-        set_handler(number, on_signal);
+    for (std::size_t i = 0; i < std::size(WATCHED); ++i) {
+        g_taken[i] = !left_ignored(WATCHED[i]);
+        if (g_taken[i])
+            set_handler(WATCHED[i], on_signal);
+    }
 }
 
 TerminationSignals::~TerminationSignals() {
     if (!_notifier)
         return;
-    for (const int number : WATCHED)
-        set_handler(number, SIG_DFL);
+    for (std::size_t i = 0; i < std::size(WATCHED); ++i) {
+        if (std::exchange(g_taken[i], false))
+            set_handler(WATCHED[i], SIG_DFL);
+    }
     delete _notifier;
     for (int &fd : g_pipe) {
         ::close(fd);

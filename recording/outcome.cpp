@@ -2,11 +2,11 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QList>
 #include <QStringList>
 #include <QtEndian>
 
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 namespace orvimet {
@@ -108,61 +108,87 @@ QString unique_output_path(const QString &folder, const QDateTime &now, bool win
 
 namespace {
 
-// The boxes of one level, from `data` or (top level) from the file. Each box: type and payload.
+// The most box headers one look at a file reads. FFmpeg's MP4 has a handful on each level (ftyp,
+// free, mdat, moov at the top); a file that needs thousands is not one of its recordings, and
+// telling so must not cost the GUI thread seconds or memory however the file is made.
+constexpr int MAX_BOXES = 4096;
+
 struct Box {
     QByteArray type;
     qint64 offset = 0; // of the payload
     qint64 size = 0;   // of the payload
 };
 
-// Walks the boxes in [begin, end) of the file. False when one is damaged or cut short.
-bool walk_boxes(QFile &file, qint64 begin, qint64 end, QList<Box> &out) {
-    qint64 pos = begin;
-    while (end - pos >= 8) {
-        if (!file.seek(pos))
-            return false;
-        const QByteArray head = file.read(16);
-        if (head.size() < 8)
-            return false;
-        quint64 box = qFromBigEndian<quint32>(head.constData());
-        qint64 header = 8;
-        if (box == 1) { // 64-bit size after the type
-            if (head.size() < 16)
-                return false;
-            box = qFromBigEndian<quint64>(head.constData() + 8);
-            header = 16;
-        } else if (box == 0) { // runs to the end
-            box = quint64(end - pos);
-        }
-        if (box < quint64(header) || box > quint64(end - pos))
-            return false; // damaged, or cut off before its end
-        out.append({head.mid(4, 4), pos + header, qint64(box) - header});
-        pos += qint64(box);
-    }
-    return true;
-}
+// Reads the boxes of one level in order, one header at a time, keeping none of them.
+class BoxReader {
+public:
+    explicit BoxReader(QFile &file) : m_file(file) {}
 
-const Box *find_box(const QList<Box> &boxes, const char *type) {
-    for (const Box &b : boxes)
-        if (b.type == type)
-            return &b;
-    return nullptr;
-}
+    // The first box of `type` in [begin, end). None when a box before it is damaged or cut
+    // short, or when the budget of headers runs out first (exhausted() then says so).
+    std::optional<Box> find(qint64 begin, qint64 end, const char *type) {
+        return find_if(begin, end, [type](const Box &box) { return box.type == type; });
+    }
+
+    template <typename Wanted> std::optional<Box> find_if(qint64 begin, qint64 end, Wanted wanted) {
+        qint64 pos = begin;
+        while (end - pos >= 8) {
+            if (m_budget == 0) {
+                m_exhausted = true;
+                return std::nullopt;
+            }
+            --m_budget;
+            const std::optional<Box> box = read_box(pos, end);
+            if (!box)
+                return std::nullopt;
+            if (wanted(*box))
+                return box;
+            pos = box->offset + box->size;
+        }
+        return std::nullopt;
+    }
+
+    QFile &file() { return m_file; }
+    // The file needed more headers than any of FFmpeg's recordings: nothing it says counts.
+    bool exhausted() const { return m_exhausted; }
+
+private:
+    std::optional<Box> read_box(qint64 pos, qint64 end) {
+        if (!m_file.seek(pos))
+            return std::nullopt;
+        const QByteArray head = m_file.read(16);
+        if (head.size() < 8)
+            return std::nullopt;
+        quint64 size = qFromBigEndian<quint32>(head.constData());
+        qint64 header = 8;
+        if (size == 1) { // 64-bit size after the type
+            if (head.size() < 16)
+                return std::nullopt;
+            size = qFromBigEndian<quint64>(head.constData() + 8);
+            header = 16;
+        } else if (size == 0) { // runs to the end
+            size = quint64(end - pos);
+        }
+        if (size < quint64(header) || size > quint64(end - pos))
+            return std::nullopt; // damaged, or cut off before its end
+        return Box{head.mid(4, 4), pos + header, qint64(size) - header};
+    }
+
+    QFile &m_file;
+    int m_budget = MAX_BOXES;
+    bool m_exhausted = false;
+};
 
 // A `trak` whose media handler is "vide".
-bool is_video_track(QFile &file, const Box &trak) {
-    QList<Box> in_trak;
-    walk_boxes(file, trak.offset, trak.offset + trak.size, in_trak);
-    const Box *mdia = find_box(in_trak, "mdia");
+bool is_video_track(BoxReader &reader, const Box &trak) {
+    const std::optional<Box> mdia = reader.find(trak.offset, trak.offset + trak.size, "mdia");
     if (!mdia)
         return false;
-    QList<Box> in_mdia;
-    walk_boxes(file, mdia->offset, mdia->offset + mdia->size, in_mdia);
-    const Box *hdlr = find_box(in_mdia, "hdlr");
+    const std::optional<Box> hdlr = reader.find(mdia->offset, mdia->offset + mdia->size, "hdlr");
     // version and flags, pre_defined, then the handler type
-    if (!hdlr || hdlr->size < 12 || !file.seek(hdlr->offset + 8))
+    if (!hdlr || hdlr->size < 12 || !reader.file().seek(hdlr->offset + 8))
         return false;
-    return file.read(4) == "vide";
+    return reader.file().read(4) == "vide";
 }
 
 } // namespace
@@ -172,21 +198,22 @@ Mp4Facts inspect_mp4(const QString &path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return facts;
-    QList<Box> top;
-    walk_boxes(file, 0, file.size(), top);
-    // Only the boxes up to the first damaged one count; moov must be among them.
-    const Box *moov = find_box(top, "moov");
+    BoxReader reader(file);
+    // Only the boxes up to the first damaged one count; moov must be among them. FFmpeg writes
+    // one, so the first one is the one.
+    const std::optional<Box> moov = reader.find(0, file.size(), "moov");
     if (!moov)
         return facts;
     facts.complete = true;
-    QList<Box> in_moov;
-    walk_boxes(file, moov->offset, moov->offset + moov->size, in_moov);
-    for (const Box &b : std::as_const(in_moov)) {
-        if (b.type == "trak" && is_video_track(file, b)) {
-            facts.has_video = true;
-            break;
-        }
-    }
+    const auto video_track = [&reader](const Box &box) {
+        return box.type == "trak" && is_video_track(reader, box);
+    };
+    facts.has_video =
+        reader.find_if(moov->offset, moov->offset + moov->size, video_track).has_value();
+    // Not judged to the end: not a recording as far as we can tell, and not one to throw away
+    // either (a complete file without video would be removed as empty).
+    if (reader.exhausted())
+        return {};
     return facts;
 }
 
@@ -198,16 +225,21 @@ qint64 output_file_size(const QString &path) {
 Verdict judge_recording(int exit_code, bool stopping, qint64 file_size, const Mp4Facts &mp4) {
     if (file_size <= 0)
         return exit_code == 0 ? Verdict::NoRecordingLeft : Verdict::Failed;
-    if (mp4.complete && !mp4.has_video && (exit_code == 0 || stopping))
+    if (!mp4.complete)
+        return Verdict::Incomplete;
+    const bool ended_well = exit_code == 0 || stopping;
+    if (!mp4.has_video && ended_well)
         return stopping ? Verdict::NothingRecorded : Verdict::NoRecordingLeft;
-    if (exit_code == 0 || (stopping && mp4.complete))
+    if (mp4.has_video && ended_well)
         return Verdict::Saved;
     return Verdict::Failed;
 }
 
 Verdict judge_session_end(qint64 file_size, const Mp4Facts &mp4) {
-    if (file_size <= 0 || !mp4.complete)
+    if (file_size <= 0)
         return Verdict::Failed;
+    if (!mp4.complete)
+        return Verdict::Incomplete;
     return mp4.has_video ? Verdict::Saved : Verdict::NothingRecorded;
 }
 

@@ -40,27 +40,31 @@ struct Mp4Facts {
     // MP4 of a few hundred bytes without any track: a file, but no recording.
     bool has_video = false;
 };
+// Reads box headers only, up to the first `moov` and the first video track in it, and at most a
+// few thousand of them: a file that needs more is none of FFmpeg's and gets neither fact.
 Mp4Facts inspect_mp4(const QString &path);
 
 // Size of the regular file at `path`; 0 when there is none.
 qint64 output_file_size(const QString &path);
 
 enum class Verdict {
-    Saved,           // a recording is there
+    Saved,           // a recording is there: a complete MP4 with video
     NothingRecorded, // stopped before anything was recorded: as good as a cancel
     NoRecordingLeft, // FFmpeg said it succeeded, but left no file, an empty one or no video
+    Incomplete,      // a file is there, but without its index: no player opens it
     Failed,          // FFmpeg failed; its exit code says how
 };
-// The verdict on a finished run: saved when something was written and either FFmpeg reported
-// success or, after our stop request, the MP4 was completed; a complete MP4 without video is
-// never a recording.
+// The verdict on a finished run. Only a complete MP4 with video is saved, and only when FFmpeg
+// reported success or was asked to stop; the exit code alone proves nothing, since an FFmpeg
+// ended from outside can exit with 0 (Windows' taskkill /f does) having written no index.
 Verdict judge_recording(int exit_code, bool stopping, qint64 file_size, const Mp4Facts &mp4);
 
 // The verdict on a run that ended while the session ends. FFmpeg may have been ended by the
 // system then rather than by us (on Windows its console hears of the end too, and FFmpeg finishes
 // its file on its own and exits with 255), so its exit code says nothing: the file decides. A
-// complete MP4 with video is a recording, one without any is as good as a cancel, anything else
-// has failed. (No GDI retry either then: its "-y" would overwrite that file.)
+// complete MP4 with video is a recording, one without any is as good as a cancel, a file without
+// its index is incomplete, no file has failed. (No GDI retry either then: its "-y" would
+// overwrite that file.)
 Verdict judge_session_end(qint64 file_size, const Mp4Facts &mp4);
 
 // Whether a finished run is a quick fast-capture failure that deserves the one GDI retry.

@@ -145,6 +145,14 @@ void RecorderWindow::_on_process_finished(int exit_code, QProcess::ExitStatus /*
         status_label->setText(
             t("FFmpeg skončil bez chyby, ale súbor nahrávky chýba alebo je prázdny."));
         break;
+    case Verdict::Incomplete:
+        // Kept: it holds what was recorded, and tools exist that rebuild a missing index.
+        status_label->setText(
+            t("Súbor nahrávky je neúplný (FFmpeg skončil s kódom {code}): {name} ({size}).")
+                .replace(QStringLiteral("{code}"), QString::number(exit_code))
+                .replace(QStringLiteral("{name}"), QFileInfo(output_path).fileName())
+                .replace(QStringLiteral("{size}"), _fmt_size(size)));
+        break;
     case Verdict::Failed:
         status_label->setText(t("FFmpeg skončil s chybou (kód {code}).")
                                   .replace(QStringLiteral("{code}"), QString::number(exit_code)));

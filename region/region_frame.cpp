@@ -49,6 +49,17 @@ void RegionFrame::_apply_mask() {
     setMask(mask);
 }
 
+void RegionFrame::_reshape() {
+    // A window whose mask shrinks may keep showing what it last painted outside the new mask
+    // (Wine does): an outline that moved would stay on screen where it was, inside the region
+    // when the region grew, and be recorded with it. So what the old mask shows is painted
+    // first, with the new region, and only then does the new mask take over.
+    const QRegion before = mask();
+    repaint(before.isEmpty() ? QRegion(rect()) : before);
+    _apply_mask();
+    update(mask());
+}
+
 QRect RegionFrame::_label_box(const QRectF &logical, QString *text, QFont *font) const {
     QFont label_font;
     label_font.setPointSize(10);
@@ -79,8 +90,9 @@ QRect RegionFrame::_dragged_region(const QPoint &pos) const {
 void RegionFrame::set_region(const std::optional<QRect> &region) {
     _region = region;
     if (isVisible())
-        _apply_mask();
-    update();
+        _reshape();
+    else
+        update();
 }
 
 void RegionFrame::set_locked(bool locked) {
@@ -121,8 +133,7 @@ void RegionFrame::mouseMoveEvent(QMouseEvent *event) {
     const QPoint pos = event->position().toPoint();
     if (_drag_edges) {
         _region = _dragged_region(pos);
-        _apply_mask();
-        update();
+        _reshape();
         emit regionChanged(QRect(*_region));
         event->accept();
         return;
@@ -137,10 +148,8 @@ void RegionFrame::mouseReleaseEvent(QMouseEvent *event) {
     const QPoint pos = event->position().toPoint();
     _region = _dragged_region(pos);
     _drag_edges.reset();
-    // Paint the label away while its box is still in the mask: a window whose mask shrinks may
-    // keep showing what it last painted outside the new mask (Wine does), inside the region.
-    repaint();
-    _apply_mask();
+    // The label goes with the drag, painted away while its box is still in the mask.
+    _reshape();
     emit regionChanged(QRect(*_region));
     setCursor(_cursor_for(_hit_edges(pos)));
     event->accept();

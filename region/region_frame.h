@@ -52,6 +52,8 @@ private:
 
     QRectF _to_logical(const QRect &rect) const;
     void _apply_mask();
+    // Shows a changed region: paints it, then takes the new mask.
+    void _reshape();
     std::optional<region::Edges> _hit_edges(const QPoint &pos) const;
     static Qt::CursorShape _cursor_for(const std::optional<region::Edges> &edges);
     QRect _dragged_region(const QPoint &pos) const;

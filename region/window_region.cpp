@@ -38,7 +38,7 @@ void RecorderWindow::_pick_region() {
 void RecorderWindow::_region_picked(const std::optional<QRect> &rect) {
     _picking_region = false;
     if (tray_toggle_action)
-        tray_toggle_action->setEnabled(true);
+        tray_toggle_action->setEnabled(!_ending);
     _show_window();
     if (rect) {
         region = *rect;
@@ -105,6 +105,13 @@ void RecorderWindow::_rebuild_region_frames() {
     _force_gdi = false;
     if (!ffmpeg_path.isEmpty())
         dxgi_outputs = probe_dxgi_outputs(ffmpeg_path);
+}
+
+void RecorderWindow::_follow_screen(QScreen *screen) {
+    // A display that takes another resolution or place (monitors rearranged, a laptop docked)
+    // leaves the monitor list, the frames and the fast-capture outputs as stale as one added or
+    // removed: a recording of "its" monitor would capture the old rectangle.
+    connect(screen, &QScreen::geometryChanged, this, [this] { _rebuild_region_frames(); });
 }
 
 void RecorderWindow::_rebuild_monitor_combo(const QList<Monitor> &previous) {

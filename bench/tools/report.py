@@ -79,7 +79,7 @@ def fmt(x, unit):
 
 # Which part of the bench (BENCH_ONLY) takes the figures of each group.
 PART_OF_GROUP = {"1 Start-up": "startup", "2 Idle memory": "startup", "7 Peers": "startup",
-                 "5 Output flood": "flood"}
+                 "5 Output flood": "flood", "8 Start-up under Wine": "wine"}
 
 
 def load_failures(path):
@@ -98,7 +98,7 @@ def main():
     ap.add_argument("raw")
     ap.add_argument("out")
     ap.add_argument("--failures", default="", help="key<TAB>reason lines of figures not taken")
-    ap.add_argument("--only", default="startup,instr,record,stop10,pipe60,flood")
+    ap.add_argument("--only", default="startup,instr,record,stop10,pipe60,flood,wine")
     ap.add_argument("--runs", type=int, default=5)
     ap.add_argument("--rec-seconds", type=int, default=60)
     ap.add_argument("--short-seconds", type=int, default=10)
@@ -251,6 +251,11 @@ def main():
     ratio(g, "Orvimet (Debian's FFmpeg) ÷ vokoscreenNG start-up", "startup_ours_ms", "startup_voko_ms", 1.0)
     ratio(g, "Orvimet ÷ SimpleScreenRecorder idle resident", "idle_rss_ours_kb", "idle_rss_ssr_kb", 0.5)
     ratio(g, "Orvimet ÷ vokoscreenNG idle resident", "idle_rss_ours_kb", "idle_rss_voko_kb", 0.5)
+    g = "8 Start-up under Wine"
+    row(g, "Orvimet for Windows, FFmpeg 7 built here (ms, start → window shown)", "wine_startup_ffmpeg7_ms", "ms")
+    row(g, "Orvimet for Windows, FFmpeg 4.1 from npm (ms, start → window shown)", "wine_startup_ffmpeg41_ms",
+        "ms")
+    ratio(g, "FFmpeg 7 ÷ FFmpeg 4.1", "wine_startup_ffmpeg7_ms", "wine_startup_ffmpeg41_ms")
     if v.get("unreadable_mp4"):
         rows.append(("6 Pipeline", "Recordings whose MP4 could not be read", str(len(v["unreadable_mp4"])), "", "", "",
                      "0", "**no**"))

@@ -1,7 +1,8 @@
 // The real program's life from outside: recording from its tray menu and then killed outright,
 // FFmpeg must not record on without it and must still finish the file; asked to end (SIGTERM,
-// SIGINT), the program finishes the recording the orderly way and exits with 0; and the
-// restart after a language change hands the lock to a new process.
+// SIGINT, SIGHUP), the program finishes the recording the orderly way and exits with 0; and the
+// restart after a language change hands the lock to a new process. Only what this test started
+// is looked at: other tests start the same program at the same time.
 
 #include "app/records.h"
 #include "recording/outcome.h"
@@ -47,6 +48,38 @@ QRect tray_icon_rect() {
 
 const QString MAIN_TITLE = QStringLiteral("Orvimet Screen Recorder 1.0.4");
 
+// The program's windows that a click opens (a menu, a list, a box): neither its main window,
+// nor its tray icon, nor a balloon.
+QStringList opened_windows() {
+    QStringList ids;
+    const QString pattern = QLatin1Char('^') + PROGRAM_CLASS + QLatin1Char('$');
+    for (const QString &id : xwin::visible_ids({QStringLiteral("--classname"), pattern})) {
+        const QString type =
+            xwin::output_of(QStringLiteral("xprop"),
+                            {QStringLiteral("-id"), id, QStringLiteral("_NET_WM_WINDOW_TYPE")});
+        if (xwin::geometry_of(id).width() >= 64 && !type.contains(QLatin1String("TOOLTIP")) &&
+            xwin::xdotool({QStringLiteral("getwindowname"), id}).trimmed() != MAIN_TITLE)
+            ids << id;
+    }
+    return ids;
+}
+
+// Waits for a window that a click opened, one not among `before`. A busy program handles the
+// click late (it sits in the queue while the window is still being built): input meant for
+// what the click opens must wait for it.
+QString wait_for_opened(const QStringList &before) {
+    QString found;
+    (void)QTest::qWaitFor(
+        [&] {
+            for (const QString &id : opened_windows())
+                if (!before.contains(id))
+                    found = id;
+            return !found.isEmpty();
+        },
+        120000);
+    return found;
+}
+
 // Process ids of the visible windows with exactly this title.
 QStringList windows_named(const QString &title) {
     QStringList pids;
@@ -72,18 +105,62 @@ bool alive(qint64 pid) {
     return close > 0 && close + 2 < line.size() && line.at(close + 2) != 'Z';
 }
 
-// The running processes of the program's binary, whatever their name.
-QList<qint64> program_processes() {
-    const QString binary = QFileInfo(PROGRAM).canonicalFilePath();
+// Marks everything one test function starts: the program, the instance it restarts itself, its
+// FFmpeg and the watchdog beside it (a fork of the program) all inherit the environment. Other
+// tests start the same binary at the same time (CTest runs tests side by side), so the binary
+// alone says nothing about whose a process is.
+const QString RUN_MARK = QStringLiteral("ORVIMET_TEST_RUN");
+
+QByteArray proc_file(qint64 pid, const char *name) {
+    QFile file(QStringLiteral("/proc/%1/").arg(pid) + QLatin1String(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The live processes whose environment carries `mark`, whatever their program.
+QList<qint64> marked_processes(const QString &mark) {
+    const QByteArray entry = (RUN_MARK + QLatin1Char('=') + mark).toLocal8Bit();
     QList<qint64> pids;
-    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+    for (const QString &name : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
         bool number = false;
-        const qint64 pid = entry.toLongLong(&number);
-        if (number && alive(pid) &&
-            QFileInfo(QStringLiteral("/proc/%1/exe").arg(entry)).symLinkTarget() == binary)
+        const qint64 pid = name.toLongLong(&number);
+        if (number && pid != QCoreApplication::applicationPid() && alive(pid) &&
+            proc_file(pid, "environ").split('\0').contains(entry))
             pids << pid;
     }
     return pids;
+}
+
+// The live processes of the program's binary on the whole machine, ours or not.
+QList<qint64> processes_of_the_binary() {
+    const QString binary = QFileInfo(PROGRAM).canonicalFilePath();
+    QList<qint64> pids;
+    for (const QString &name : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const qint64 pid = name.toLongLong(&number);
+        if (number && alive(pid) &&
+            QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget() == binary)
+            pids << pid;
+    }
+    return pids;
+}
+
+// One line per process: its id, parent, state, program and command line.
+QString describe(const QList<qint64> &pids) {
+    QStringList lines;
+    for (const qint64 pid : pids) {
+        const QByteArray stat = proc_file(pid, "stat");
+        const qsizetype close = stat.lastIndexOf(')');
+        const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+        QByteArray command = proc_file(pid, "cmdline");
+        command.replace('\0', ' ');
+        lines << QStringLiteral("pid %1 parent %2 state %3 exe %4 cmdline %5")
+                     .arg(pid)
+                     .arg(QString::fromLatin1(fields.value(1)),
+                          QString::fromLatin1(fields.value(0)),
+                          QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget(),
+                          QString::fromLocal8Bit(command.trimmed()));
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 // A picture that keeps changing, as a user's screen does. A still X screen encodes to a few bytes
@@ -133,6 +210,22 @@ private:
     qint64 m_restarted = 0; // an instance the program started itself
 
     QString folder() const { return m_dir->filePath(QStringLiteral("Nahrávky")); }
+    QString run_mark() const { return m_dir->path(); }
+
+    // Nothing this test function started is left, within a bound for the system to reap it.
+    // When something is, says what: the processes of ours, and every other process of the
+    // program's binary on the machine.
+    bool nothing_left(QString &seen) const {
+        if (QTest::qWaitFor([this] { return marked_processes(run_mark()).isEmpty(); }, 20000))
+            return true;
+        const QList<qint64> ours = marked_processes(run_mark());
+        QList<qint64> others = processes_of_the_binary();
+        for (const qint64 pid : ours)
+            others.removeAll(pid);
+        seen = QStringLiteral("left of this test:\n") + describe(ours) +
+               QStringLiteral("\nother processes of the program's binary:\n") + describe(others);
+        return false;
+    }
     QString standin_log() const { return m_dir->filePath(QStringLiteral("standin.jsonl")); }
 
     // The FFmpeg of the recording, as the stand-in logged it (probes run it too).
@@ -174,6 +267,7 @@ private:
         env.insert(QStringLiteral("HOME"), m_dir->filePath(QStringLiteral("home")));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir->filePath(QStringLiteral("config")));
         env.insert(QStringLiteral("TMPDIR"), m_dir->filePath(QStringLiteral("tmp")));
+        env.insert(RUN_MARK, run_mark());
         for (auto it = extra.cbegin(); it != extra.cend(); ++it)
             env.insert(it.key(), it.value());
         m_program = new QProcess(this);
@@ -203,11 +297,14 @@ private:
         QRect icon;
         if (!QTest::qWaitFor([&] { return !(icon = tray_icon_rect()).isEmpty(); }, 120000))
             return false;
-        QTest::qWait(500); // the menu is attached once the window is built
+        // The menu is attached before the icon shows; its first entry is "Nahrávať".
+        const QStringList before = opened_windows();
         xdo::click(icon.center(), 3);
-        QTest::qWait(800);
-        xdo::key(QStringLiteral("Down"));
-        xdo::key(QStringLiteral("Return"));
+        const QString menu = wait_for_opened(before);
+        if (menu.isEmpty())
+            return false;
+        const QRect entries = xwin::geometry_of(menu);
+        xdo::click(QPoint(entries.center().x(), entries.top() + entries.height() / 6));
         // FFmpeg records once the file grows.
         return QTest::qWaitFor(
             [this] {
@@ -272,13 +369,15 @@ private slots:
         const Mp4Facts mp4 = inspect_mp4(recording_file());
         QVERIFY(mp4.complete);
         QVERIFY(mp4.has_video);
-        QTRY_COMPARE_WITH_TIMEOUT(program_processes(), QList<qint64>(), 5000);
+        QString seen;
+        QVERIFY2(nothing_left(seen), qPrintable(seen));
     }
 
     void endRequested_data() {
         QTest::addColumn<int>("signal_number");
         QTest::newRow("SIGTERM") << int(SIGTERM);
         QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGHUP: the terminal closed") << int(SIGHUP);
     }
 
     // Asked to end, it ends as its quit entry does: recording finished, settings kept, exit 0.
@@ -293,7 +392,8 @@ private slots:
         QCOMPARE(m_program->exitStatus(), QProcess::NormalExit);
         QCOMPARE(m_program->exitCode(), 0);
         QVERIFY(!alive(ffmpeg));
-        QTRY_COMPARE_WITH_TIMEOUT(program_processes(), QList<qint64>(), 5000);
+        QString seen;
+        QVERIFY2(nothing_left(seen), qPrintable(seen));
         const Mp4Facts mp4 = inspect_mp4(recording_file());
         QVERIFY(mp4.complete);
         QVERIFY(mp4.has_video);
@@ -320,14 +420,19 @@ private slots:
         QString id;
         QVERIFY(QTest::qWaitFor([&] { return !(id = main_window_of(old_pid)).isEmpty(); }, 120000));
         const QRect frame = xwin::geometry_of(id);
-        QTest::qWait(500);
-        // The language list sits at the bottom right while the log is hidden.
+        // The language list sits at the bottom right while the log is hidden; its second entry
+        // is English.
+        const QStringList before = opened_windows();
         xdo::click(QPoint(frame.right() - 50, frame.bottom() - 22));
-        QTest::qWait(800);
-        xdo::key(QStringLiteral("Down"));
-        xdo::key(QStringLiteral("Return"));
-        QTest::qWait(1500);
-        xdo::key(QStringLiteral("Return")); // "Restart now?" - Yes
+        const QString list = wait_for_opened(before);
+        QVERIFY2(!list.isEmpty(), "the language list did not open");
+        const QRect entries = xwin::geometry_of(list);
+        xdo::click(QPoint(entries.center().x(), entries.top() + entries.height() * 3 / 4));
+        const QString box = wait_for_opened(before + QStringList{list});
+        QVERIFY2(!box.isEmpty(), "no question about the restart");
+        // No window manager gives the box the keyboard: it is given here.
+        xwin::xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), box,
+                       QStringLiteral("key"), QStringLiteral("Return")}); // "Restart now?" - Yes
         QVERIFY(m_program->waitForFinished(30000));
         QCOMPARE(m_program->exitStatus(), QProcess::NormalExit);
         QCOMPARE(m_program->exitCode(), 0);

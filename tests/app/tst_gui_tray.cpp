@@ -40,6 +40,10 @@ using xwin::XWindow;
 
 const QString PROGRAM_CLASS = QStringLiteral("orvimet-screen-recorder");
 
+// How long a click may take to show on a busy machine (CTest runs tests side by side); it bounds
+// only a broken run.
+constexpr int UI_WAIT_MS = 30000;
+
 bool main_window_shown(const QString &class_name) {
     for (const XWindow &window : visible_windows(class_name)) {
         if (window.title == QLatin1String("Orvimet Screen Recorder 1.0.4"))
@@ -111,7 +115,7 @@ private:
                 }
                 return !rect.isEmpty();
             },
-            20000);
+            UI_WAIT_MS);
         return rect;
     }
 
@@ -125,7 +129,7 @@ private slots:
             QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
             QSKIP("trayer and xdotool are needed");
         QVERIFY(start_trayer());
-        QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), UI_WAIT_MS);
     }
 
     void init() {
@@ -153,12 +157,14 @@ private slots:
         QCOMPARE(inside(w).tray->toolTip(), APP_NAME);
         // What the tray shows is the idle icon: a white dot on a slate disc.
         QImage shown;
-        QTRY_VERIFY([&] {
-            shown = QGuiApplication::primaryScreen()
-                        ->grabWindow(0, rect.x(), rect.y(), rect.width(), rect.height())
-                        .toImage();
-            return shown.pixelColor(rect.width() / 2, rect.height() / 2) == QColor(Qt::white);
-        }());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                shown = QGuiApplication::primaryScreen()
+                            ->grabWindow(0, rect.x(), rect.y(), rect.width(), rect.height())
+                            .toImage();
+                return shown.pixelColor(rect.width() / 2, rect.height() / 2) == QColor(Qt::white);
+            }(),
+            UI_WAIT_MS);
         bool slate = false;
         for (int x = 0; x < shown.width(); ++x)
             slate = slate || shown.pixelColor(x, shown.height() / 2) == QColor("#455A64");
@@ -181,11 +187,11 @@ private slots:
         const QRect rect = tray_rect(*w);
         if (minimised) {
             w->showMinimized();
-            QTRY_VERIFY(w->isMinimized());
+            QTRY_VERIFY_WITH_TIMEOUT(w->isMinimized(), UI_WAIT_MS);
         }
         QVERIFY(!w->isVisible() || w->isMinimized());
         click_at(rect.center(), 1, clicks);
-        QTRY_VERIFY(w->isVisible() && !w->isMinimized());
+        QTRY_VERIFY_WITH_TIMEOUT(w->isVisible() && !w->isMinimized(), UI_WAIT_MS);
         QVERIFY(!inside(w).tray_menu->isVisible());
     }
 
@@ -193,7 +199,7 @@ private slots:
         auto w = make_window();
         const QRect rect = tray_rect(*w);
         click_at(rect.center(), 3);
-        QTRY_VERIFY(inside(w).tray_menu->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(inside(w).tray_menu->isVisible(), UI_WAIT_MS);
         QVERIFY(!w->isVisible());
         QStringList texts;
         for (QAction *action : inside(w).tray_menu->actions())
@@ -204,8 +210,8 @@ private slots:
         // "Zobraziť okno" in the open menu brings the window.
         const QRect entry = inside(w).tray_menu->actionGeometry(inside(w).tray_show_action);
         click_at(inside(w).tray_menu->mapToGlobal(entry.center()), 1);
-        QTRY_VERIFY(w->isVisible());
-        QTRY_VERIFY(!inside(w).tray_menu->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(w->isVisible(), UI_WAIT_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(!inside(w).tray_menu->isVisible(), UI_WAIT_MS);
     }
 
     void middleClickDoesNothing() {
@@ -213,7 +219,7 @@ private slots:
         const QRect rect = tray_rect(*w);
         QSignalSpy activated(inside(w).tray, &QSystemTrayIcon::activated);
         click_at(rect.center(), 2);
-        QVERIFY(activated.wait(10000));
+        QVERIFY(activated.wait(UI_WAIT_MS));
         QCOMPARE(activated.first().first().value<QSystemTrayIcon::ActivationReason>(),
                  QSystemTrayIcon::MiddleClick);
         QVERIFY(!w->isVisible());
@@ -240,7 +246,7 @@ private slots:
         const QRect icon = tray_rect(PROGRAM_CLASS);
         QVERIFY(!icon.isEmpty());
         click_at(icon.center(), 1);
-        QTRY_VERIFY_WITH_TIMEOUT(main_window_shown(PROGRAM_CLASS), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(main_window_shown(PROGRAM_CLASS), UI_WAIT_MS);
         QCOMPARE(program->state(), QProcess::Running);
     }
 
@@ -256,7 +262,7 @@ private slots:
     // Last: it takes the tray host away for good.
     void trayOptionWithoutATray() {
         stop_trayer();
-        QTRY_VERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
+        QTRY_VERIFY_WITH_TIMEOUT(!QSystemTrayIcon::isSystemTrayAvailable(), UI_WAIT_MS);
         QProcess *program = start_program({QStringLiteral("--tray")});
         QVERIFY(program->waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(main_window_shown(PROGRAM_CLASS), 120000);

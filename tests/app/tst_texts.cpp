@@ -102,6 +102,9 @@ private slots:
             << u"Recording failed. Last lines of FFmpeg output:\n\n"_qs;
         QTest::newRow("placeholders carried over")
             << u"Ulo\u017Een\u00E9: {name} ({size})"_qs << u"Saved: {name} ({size})"_qs;
+        QTest::newRow("incomplete file, three placeholders")
+            << u"S\u00FAbor nahr\u00E1vky je ne\u00FApln\u00FD (FFmpeg skon\u010Dil s k\u00F3dom {code}): {name} ({size})."_qs
+            << u"The recording file is incomplete (FFmpeg exited with code {code}): {name} ({size})."_qs;
         QTest::newRow("en dash in the quit question")
             << u"Aplik\u00E1cia u\u017E be\u017E\u00ED \u2013 n\u00E1jde\u0161 ju ako ikonu v li\u0161te vedľa hod\u00EDn."_qs
             << u"The application is already running \u2013 find its icon in the tray next to the clock."_qs;

@@ -25,6 +25,7 @@ struct WindowTestAccess {
     ORVIMET_FORWARD(_browse_output)
     ORVIMET_FORWARD(_open_output_folder)
     ORVIMET_FORWARD(_append_log)
+    ORVIMET_FORWARD(_log_floor_height)
     ORVIMET_FORWARD(_clear_log)
     ORVIMET_FORWARD(_log_text)
     ORVIMET_FORWARD(_set_recording_ui)

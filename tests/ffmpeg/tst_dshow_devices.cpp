@@ -1,5 +1,6 @@
 // The DirectShow device listing of a Windows FFmpeg, in both layouts it has printed.
 #include "ffmpeg/dshow_devices.h"
+#include "ffmpeg7_answers.h"
 #include "standin.h"
 
 #include <QTest>
@@ -26,6 +27,8 @@ private slots:
     void parse();
     void listing_from_ffmpeg_data();
     void listing_from_ffmpeg();
+    void ffmpeg_7_listing_data();
+    void ffmpeg_7_listing();
 };
 
 namespace {
@@ -177,6 +180,33 @@ void TestDshowDevices::listing_from_ffmpeg() {
         QCOMPARE(devices[i].dshow_id(), has_alt.value(i) ? devices[i].alt_name : devices[i].name);
     }
     QCOMPARE(got, names);
+}
+
+// FFmpeg 7's own listing (the layout of FFmpeg 5 and later), as it printed it under Wine with
+// two PulseAudio sinks, and without any device. Wine's DirectShow audio devices have no output
+// pin, so FFmpeg types them "(none)" and none of them is an audio device to record from; on
+// Windows the same lines read "(audio)".
+void TestDshowDevices::ffmpeg_7_listing_data() {
+    QTest::addColumn<QString>("listing");
+    QTest::addColumn<QList<AudioDevice>>("expected");
+    const QString sinks = ffmpeg7_answers::answer("", "ffmpeg7-wine-dshow-pulseaudio.err");
+    const QString alt = QStringLiteral("@device_cm_{33D9A762-90C8-11D0-BD43-00A0C911CE86}\\");
+    QTest::newRow("Wine: every device typed (none)") << sinks << QList<AudioDevice>{};
+    QTest::newRow("the same devices typed (audio), as on Windows")
+        << QString(sinks).replace(QLatin1String("\" (none)"), QLatin1String("\" (audio)"))
+        << QList<AudioDevice>{{"Monitor of Linka  (Realtek)", alt + "Monitor of Linka  (Realtek)"},
+                              {QStringLiteral("Monitor of Mikrofón (USB  Audio"),
+                               alt + QStringLiteral("Monitor of Mikrofón (USB  Audio")},
+                              {"PulseAudio", alt + "PulseAudio"}};
+    QTest::newRow("no device, with Wine's ALSA messages")
+        << ffmpeg7_answers::answer("", "ffmpeg7-wine-dshow-no-device.err") << QList<AudioDevice>{};
+}
+
+void TestDshowDevices::ffmpeg_7_listing() {
+    QFETCH(QString, listing);
+    QFETCH(QList<AudioDevice>, expected);
+    QVERIFY2(listing.contains("Error opening input file dummy."), "the fixture is there");
+    QCOMPARE(parse_dshow_audio_devices(listing), expected);
 }
 
 QTEST_GUILESS_MAIN(TestDshowDevices)

@@ -2,6 +2,7 @@
 #include "ffmpeg/dshow_devices.h"
 #include "ffmpeg/locate.h"
 #include "ffmpeg/probes.h"
+#include "ffmpeg7_answers.h"
 #include "standin.h"
 
 #include <QTemporaryDir>
@@ -34,6 +35,7 @@ private slots:
     void dxgi_empty_answer_is_cached();
     void dxgi_match_ignores_the_output_number();
     void dxgi_nothing_off_windows();
+    void dxgi_ffmpeg_7_without_desktop_duplication();
     void detection_probes_answer_like_single_probes();
     void detection_probes_run_side_by_side_data();
     void detection_probes_run_side_by_side();
@@ -99,6 +101,9 @@ void TestProbes::encoder_names_data() {
     QTest::newRow("CR LF lines") << " V..... h264_amf x\r\n V..... h264_qsv y\r\n"
                                  << QStringList{"h264_amf", "h264_qsv"};
     QTest::newRow("empty") << QString() << QStringList{};
+    QTest::newRow("FFmpeg 7 for Windows")
+        << ffmpeg7_answers::answer("ffmpeg7-wine-encoders.out", "")
+        << QStringList{"=", "libx264", "h264_nvenc", "h264_qsv", "wrapped_avframe"};
 }
 
 void TestProbes::encoder_names() {
@@ -142,11 +147,19 @@ void TestProbes::failure_phrases_data() {
     QTest::newRow("could not open") << "Could not open encoder before EOF" << false;
     QTest::newRow("capitals") << "\nDEVICE NOT SUPPORTED\n" << false;
     QTest::newRow("no capable devices") << "[h264_nvenc] no capable devices found" << false;
+    // FFmpeg 7 for Windows under Wine: no NVIDIA driver, no Intel media session.
+    for (const char *encoder : {"h264_nvenc", "h264_qsv", "libx264"}) {
+        const QString fixture = QStringLiteral("ffmpeg7-wine-test-encode-%1.err").arg(encoder);
+        QTest::addRow("FFmpeg 7, %s", encoder)
+            << ffmpeg7_answers::answer("", fixture) << (qstrcmp(encoder, "libx264") == 0);
+    }
 }
 
 void TestProbes::failure_phrases() {
     QFETCH(QString, output);
     QFETCH(bool, ok);
+    if (QString(QTest::currentDataTag()).startsWith("FFmpeg 7"))
+        QVERIFY2(output.contains("Stream mapping:"), "the fixture is there");
     QCOMPARE(encode_output_ok(output), ok);
 }
 
@@ -293,6 +306,20 @@ void TestProbes::dxgi_nothing_off_windows() {
 #endif
     QCOMPARE(runs(), 0);
     QVERIFY(_probe_cache.empty());
+}
+
+// FFmpeg 7 for Windows where Desktop Duplication cannot be used (under Wine, its Direct3D 11
+// has no video device): no output opens, and the outputs after the first are not asked about.
+void TestProbes::dxgi_ffmpeg_7_without_desktop_duplication() {
+    const QString answer = ffmpeg7_answers::answer("", "ffmpeg7-wine-ddagrab-probe.err");
+    QVERIFY2(answer.contains("Failed to create D3D11VA device."), qPrintable(answer));
+    int asked = 0;
+    const ProbeRunner runner = [&](const QString &, const QStringList &, double) {
+        ++asked;
+        return answer;
+    };
+    QVERIFY(probe_dxgi_outputs_with(runner, "C:\\ff7\\ffmpeg.exe", 4, true).isEmpty());
+    QCOMPARE(asked, 1);
 }
 
 namespace {

@@ -34,6 +34,7 @@ private slots:
     void empty_field_shows_found_path_as_hint();
     void typed_path_is_used();
     void start_asks_ffmpeg_once();
+    void only_an_edited_path_is_looked_for_again();
     void encoder_choice_data();
     void encoder_choice();
     void refresh_keeps_the_selection();
@@ -202,6 +203,7 @@ void TestWindowDetection::empty_field_shows_found_path_as_hint() {
     QCOMPARE(inside(w).audio_combo->count(), 2);
     QVERIFY(QFile::remove(on_path));
     inside(w).ffmpeg_edit->setText("  ");
+    inside(w).ffmpeg_edit->setModified(true); // as typing does
     emit inside(w).ffmpeg_edit->editingFinished();
     QVERIFY(inside(w).ffmpeg_path.isEmpty());
     QCOMPARE(inside(w).status_label->text(), NOT_FOUND);
@@ -217,6 +219,7 @@ void TestWindowDetection::typed_path_is_used() {
     auto w = make_window();
     const QString hint = inside(w).ffmpeg_edit->placeholderText();
     inside(w).ffmpeg_edit->setText("  " + mine + " ");
+    inside(w).ffmpeg_edit->setModified(true); // as typing does
     emit inside(w).ffmpeg_edit->editingFinished();
     QCOMPARE(inside(w).ffmpeg_path, normal_path(exe(dir->filePath("tools/ffmpeg")), IS_WINDOWS));
     QCOMPARE(inside(w).ffmpeg_edit->placeholderText(), hint); // a typed path leaves the hint alone
@@ -245,6 +248,37 @@ void TestWindowDetection::start_asks_ffmpeg_once() {
     const QStringList expected = IS_WINDOWS ? QStringList{"devices", "list", "outputs", "test qsv"}
                                             : QStringList{"devices", "list", "test qsv"};
     QCOMPARE(asked.join(QLatin1String(", ")), expected.join(QLatin1String(", ")));
+}
+
+// Qt reports a mere loss of focus as finished editing: a recording that locks the controls
+// while the FFmpeg field has the focus must not run the detection again.
+void TestWindowDetection::only_an_edited_path_is_looked_for_again() {
+    put_standin_on_path();
+    auto w = make_window();
+    const auto detections = [&] {
+        int lists = 0;
+        for (const QJsonObject &run : standin_test::runs(runs_log))
+            lists += standin_test::args_of(run).contains("-encoders") ? 1 : 0;
+        return lists;
+    };
+    QCOMPARE(detections(), 1);
+    emit inside(w).ffmpeg_edit->editingFinished();
+    QCOMPARE(detections(), 1);
+
+    // Typed in, but a recording is under way: looked for once the recording is over.
+    const QString typed = QDir::toNativeSeparators(exe(bin + "/ffmpeg"));
+    inside(w).ffmpeg_edit->clear();
+    QTest::keyClicks(inside(w).ffmpeg_edit, typed);
+    inside(w).process = new FfmpegSupervisor(w.get());
+    emit inside(w).ffmpeg_edit->editingFinished();
+    QCOMPARE(detections(), 1);
+    delete inside(w).process;
+    inside(w).process = nullptr;
+    emit inside(w).ffmpeg_edit->editingFinished();
+    QCOMPARE(detections(), 2);
+    QVERIFY(same_path(inside(w).ffmpeg_path, typed));
+    emit inside(w).ffmpeg_edit->editingFinished();
+    QCOMPARE(detections(), 2);
 }
 
 void TestWindowDetection::encoder_choice_data() {

@@ -4,12 +4,14 @@
 // modal boxes a recording may show, and the stand-in's own log of what it was asked to run.
 
 #include "app/window_test_access.h"
+#include "recording/outcome.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -122,6 +124,12 @@ inline QList<QJsonObject> standin_runs(const QString &log_path) {
         if (!line.trimmed().isEmpty())
             runs.append(QJsonDocument::fromJson(line).object());
     return runs;
+}
+
+// The status of a run that left a file without its index, as the window words it.
+inline QString incomplete_status(const QString &code, const QString &path) {
+    return QStringLiteral("Súbor nahrávky je neúplný (FFmpeg skončil s kódom %1): %2 (%3).")
+        .arg(code, QFileInfo(path).fileName(), orvimet::fmt_size(orvimet::output_file_size(path)));
 }
 
 inline QStringList run_args(const QJsonObject &run) {

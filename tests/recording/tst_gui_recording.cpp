@@ -239,11 +239,26 @@ private slots:
         check_saved(640, 478, 1, seconds);
     }
 
-    // Fast capture that fails at once: one GDI run into the same file, which is saved.
+    // Fast capture that fails at once: one GDI run into the same file, which is saved. Either
+    // a bare exit, or FFmpeg 7's own failure where Desktop Duplication cannot be used (its lines
+    // and exit status as it printed them under Wine).
+    void quick_fast_capture_failure_retries_with_gdi_data() {
+        QTest::addColumn<QByteArray>("mode");     // STANDIN_MODE for the ddagrab run
+        QTest::addColumn<QByteArray>("dda_fail"); // STANDIN_DDA_FAIL
+        QTest::addColumn<QString>("ffmpeg_says"); // a line of the failed run in the log
+        QTest::newRow("exits at once") << QByteArray("exit:1:0") << QByteArray() << QString();
+        QTest::newRow("FFmpeg 7 without Desktop Duplication")
+            << QByteArray() << QByteArray("1")
+            << QStringLiteral("Failed to create D3D11VA device.");
+    }
     void quick_fast_capture_failure_retries_with_gdi() {
+        QFETCH(QByteArray, mode);
+        QFETCH(QByteArray, dda_fail);
+        QFETCH(QString, ffmpeg_says);
         inside(w).dxgi_outputs = {DxgiOutput{0, 1920, 1080}};
         qputenv("STANDIN_DXGI", "1920x1080");
-        qputenv("STANDIN_MODE", "exit:1:0");
+        qputenv("STANDIN_DDA_FAIL", dda_fail);
+        qputenv("STANDIN_MODE", mode);
         qputenv("STANDIN_MODE_MATCH", "ddagrab");
         w->toggle_recording();
         QVERIFY(wait_started());
@@ -262,6 +277,7 @@ private slots:
         const QStringList lines = inside(w)._log_text().split(QLatin1Char('\n'));
         QCOMPARE(lines.count(QStringLiteral("Rýchle zachytávanie zlyhalo, prepínam na GDI.")), 1);
         QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^\\$ "))).size(), 1);
+        QVERIFY2(inside(w)._log_text().contains(ffmpeg_says), qPrintable(inside(w)._log_text()));
 
         // GDI stays forced for the next recording: no fast capture, no retry line.
         qunsetenv("STANDIN_MODE");
@@ -274,7 +290,8 @@ private slots:
         QVERIFY(!inside(w).process);
     }
 
-    // FFmpeg dies on its own in the middle: a failure, and what it wrote stays on disk.
+    // FFmpeg dies on its own in the middle: a failure that says the file is incomplete, and
+    // what it wrote stays on disk.
     void crash_mid_recording() {
         w->toggle_recording();
         QVERIFY(wait_started());
@@ -295,8 +312,7 @@ private slots:
         const QString code = QStringLiteral("11");
 #endif
         QVERIFY(wait_idle());
-        QCOMPARE(inside(w).status_label->text(),
-                 QStringLiteral("FFmpeg skončil s chybou (kód %1).").arg(code));
+        QCOMPARE(inside(w).status_label->text(), incomplete_status(code, inside(w).output_path));
         QCOMPARE(answer.seen.size(), 1);
         QCOMPARE(answer.seen[0].icon, QMessageBox::Critical);
         QVERIFY(output_file_size(inside(w).output_path) > 0);
@@ -346,7 +362,7 @@ private slots:
         const QStringList lines = inside(w)._log_text().split(QLatin1Char('\n'));
         QCOMPARE(lines.count(QStringLiteral("FFmpeg neskončil včas – vynútené ukončenie.")), 1);
         QCOMPARE(inside(w).status_label->text(),
-                 QStringLiteral("FFmpeg skončil s chybou (kód 9)."));
+                 incomplete_status(QStringLiteral("9"), inside(w).output_path));
         QCOMPARE(answer.seen.size(), 1);
         QVERIFY(output_file_size(inside(w).output_path) > 0);
         QVERIFY(!inspect_mp4(inside(w).output_path).complete);

@@ -260,6 +260,52 @@ private slots:
         QCOMPARE(orvimet::inspect_mp4(path).complete, complete);
     }
 
+    // Files made of tiny boxes: an answer comes without walking all of them. A moov found only
+    // after thousands of boxes, or holding thousands before its track, is not one of FFmpeg's
+    // recordings, and is not taken for an empty one either (that would be removed). A moov at
+    // the front is found however much follows it.
+    void inspect_mp4_hostile_data() {
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<bool>("complete");
+        QTest::addColumn<bool>("video");
+        QTest::newRow("a million boxes, then moov") << "boxes moov" << false << false;
+        QTest::newRow("moov, then a million boxes") << "moov boxes" << true << true;
+        QTest::newRow("a million boxes inside moov") << "moov(boxes)" << false << false;
+    }
+    void inspect_mp4_hostile() {
+        QFETCH(QString, layout);
+        QFETCH(bool, complete);
+        QFETCH(bool, video);
+        QFile full(complete_mp4);
+        QVERIFY(full.open(QIODevice::ReadOnly));
+        const QByteArray real = full.readAll();
+        // The real file's own moov, with its video track.
+        QByteArray moov;
+        for (qsizetype pos = 0; pos + 8 <= real.size();) {
+            const quint32 size = qFromBigEndian<quint32>(real.constData() + pos);
+            if (size < 8)
+                break;
+            if (real.mid(pos + 4, 4) == "moov")
+                moov = real.mid(pos, size);
+            pos += size;
+        }
+        QVERIFY(!moov.isEmpty());
+        const QByteArray ftyp = box("ftyp", QByteArray("isom\0\0\2\0isomiso2", 16));
+        const QByteArray many = box("free", {}).repeated(1 << 20); // 8 MB of 8-byte boxes
+        QByteArray bytes;
+        if (layout == QLatin1String("boxes moov"))
+            bytes = ftyp + many + moov;
+        else if (layout == QLatin1String("moov boxes"))
+            bytes = ftyp + moov + many;
+        else
+            bytes = ftyp + box("moov", many + moov.mid(8));
+        const QString path = write(QStringLiteral("hostile"), bytes);
+        QVERIFY(!path.isEmpty());
+        const Mp4Facts facts = inspect_mp4(path);
+        QCOMPARE(facts.complete, complete);
+        QCOMPARE(facts.has_video, video);
+    }
+
     void output_file_size() {
         QCOMPARE(orvimet::output_file_size(scratch.filePath(QStringLiteral("nothing.mp4"))), 0);
         QCOMPARE(orvimet::output_file_size(scratch.path()), 0); // a folder is no recording
@@ -278,11 +324,17 @@ private slots:
         const int nothing = int(Verdict::NothingRecorded);
         const int no_file = int(Verdict::NoRecordingLeft);
         const int failed = int(Verdict::Failed);
+        const int incomplete = int(Verdict::Incomplete);
         QTest::newRow("clean stop") << 0 << true << qint64(5000) << true << true << saved;
         QTest::newRow("ended by itself with 0")
             << 0 << false << qint64(5000) << true << true << saved;
+        // Windows' taskkill /f ends FFmpeg with 0 before it writes the index: no recording.
+        QTest::newRow("exit 0, ended from outside without an index")
+            << 0 << false << qint64(48) << false << false << incomplete;
         QTest::newRow("exit 0, not an MP4 we can read")
-            << 0 << false << qint64(5000) << false << false << saved;
+            << 0 << false << qint64(5000) << false << false << incomplete;
+        QTest::newRow("exit 0 after the stop, no index")
+            << 0 << true << qint64(5000) << false << false << incomplete;
         QTest::newRow("exit 0 but no file") << 0 << false << qint64(0) << false << false << no_file;
         QTest::newRow("exit 0 after stop, no file (folder removed)")
             << 0 << true << qint64(0) << false << false << no_file;
@@ -295,7 +347,9 @@ private slots:
         QTest::newRow("stopped, non-zero, complete MP4")
             << 255 << true << qint64(5000) << true << true << saved;
         QTest::newRow("killed after stop, no moov")
-            << 9 << true << qint64(5000) << false << false << failed;
+            << 9 << true << qint64(5000) << false << false << incomplete;
+        QTest::newRow("crashed unasked, no moov")
+            << 11 << false << qint64(5000) << false << false << incomplete;
         QTest::newRow("stopped, non-zero, empty")
             << 1 << true << qint64(0) << false << false << failed;
         QTest::newRow("crashed unasked, complete-looking file")
@@ -327,9 +381,9 @@ private slots:
         QTest::newRow("complete, no frame yet")
             << qint64(262) << true << false << int(Verdict::NothingRecorded);
         QTest::newRow("cut before the index")
-            << qint64(5000) << false << false << int(Verdict::Failed);
+            << qint64(5000) << false << false << int(Verdict::Incomplete);
         QTest::newRow("48 bytes without an index")
-            << qint64(48) << false << false << int(Verdict::Failed);
+            << qint64(48) << false << false << int(Verdict::Incomplete);
         QTest::newRow("no file") << qint64(0) << false << false << int(Verdict::Failed);
     }
     void judge_session_end() {

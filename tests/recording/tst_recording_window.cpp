@@ -528,13 +528,16 @@ private slots:
                                QStringLiteral("0 kB"))
                         .hasMatch());
 
-        // This FFmpeg never finishes; killed, what it left is no MP4, so the stop is a failure.
+        // This FFmpeg never finishes; killed, what it left is no MP4, so the stop is a failure
+        // that says so.
         BoxAnswerer answer;
         running->kill();
         QVERIFY(wait_idle());
         // Killed: SIGKILL on Linux, QProcess's own exit code 0xF291 on Windows.
-        QCOMPARE(inside(w).status_label->text(),
-                 QStringLiteral("FFmpeg skončil s chybou (kód %1).").arg(IS_WINDOWS ? 0xF291 : 9));
+        QCOMPARE(
+            inside(w).status_label->text(),
+            incomplete_status(QString::number(IS_WINDOWS ? 0xF291 : 9), inside(w).output_path));
+        QVERIFY(inside(w).status_label->text().endsWith(QStringLiteral(" (2 kB).")));
         QVERIFY(QFile::exists(inside(w).output_path)); // the file stays
         QVERIFY(!inside(w)._stopping);
         QVERIFY(!inside(w).tick->isActive());
@@ -583,6 +586,53 @@ private slots:
         QCOMPARE(answer.seen.size(), boxes);
         QVERIFY(!QFile::exists(inside(w).output_path));
         QVERIFY(!inside(w).status_label->text().contains(QStringLiteral("(0 kB)")));
+    }
+
+    // A file without its index is no recording, whatever FFmpeg's exit code: an FFmpeg ended
+    // from outside can exit with 0 (Windows' taskkill /f does), and a forced stop ends with a
+    // kill. It is reported as a failure that says the file is incomplete, and it is kept.
+    void incomplete_file_data() {
+        QTest::addColumn<bool>("stop");
+        QTest::addColumn<int>("code");
+        QTest::newRow("ended from outside with 0") << false << 0;
+        QTest::newRow("killed after the stop") << true << (IS_WINDOWS ? 0xF291 : 9);
+    }
+    void incomplete_file() {
+        QFETCH(bool, stop);
+        QFETCH(int, code);
+        // The start of an MP4 as a killed FFmpeg leaves it (48 bytes), the data box open.
+        QByteArray started("\0\0\0\x20"
+                           "ftypisom\0\0\x02\0isomiso2avc1mp41"
+                           "\0\0\0\x08"
+                           "free\0\0\0\0mdat",
+                           48);
+        started += QByteArray(4000, 'v');
+        // Neither mode touches the file: it is in place before the run can end.
+        set_mode(stop ? "hang" : "exit:0:1500");
+        BoxAnswerer answer;
+        inside(w).start_recording();
+        QVERIFY(inside(w).process);
+        QVERIFY(put_file(inside(w).output_path, started));
+        QVERIFY(!inspect_mp4(inside(w).output_path).complete);
+        QTRY_VERIFY_WITH_TIMEOUT(inside(w).started_at.has_value(), 20000);
+        if (stop) {
+            inside(w).stop_recording();
+            inside(w).process->kill();
+        }
+        QVERIFY(wait_idle());
+        const QString name = QFileInfo(inside(w).output_path).fileName();
+        QCOMPARE(inside(w).status_label->text(),
+                 QStringLiteral("Súbor nahrávky je neúplný (FFmpeg skončil s kódom %1): %2 (4 kB).")
+                     .arg(code)
+                     .arg(name));
+        QCOMPARE(inside(w).status_label->text(),
+                 incomplete_status(QString::number(code), inside(w).output_path));
+        QCOMPARE(inside(w).status_label->styleSheet(), RED);
+        QCOMPARE(answer.seen.size(), 1);
+        QCOMPARE(answer.seen[0].icon, QMessageBox::Critical);
+        QVERIFY(answer.seen[0].text.startsWith(FAILED_HEAD));
+        QVERIFY(inside(w).log_check->isChecked());
+        QCOMPARE(QFileInfo(inside(w).output_path).size(), qint64(started.size()));
     }
 
     // One line of 30 000 characters (near the most a Windows environment variable holds): the log
@@ -692,6 +742,29 @@ private slots:
 #else
         Q_UNUSED(pid);
 #endif
+    }
+
+    // Once the quit has begun, nothing starts: not from its failure box (which runs a nested
+    // event loop) by the hotkey, nor by the tray's record entry, which is greyed. A recording
+    // started there would be cut by the end of the program without any report.
+    void no_start_during_the_orderly_end() {
+        set_mode("hang"); // deaf to "q": the quit's wait ends in a kill and the failure box
+        inside(w).start_recording();
+        QTRY_VERIFY_WITH_TIMEOUT(inside(w).started_at.has_value(), 20000);
+        BoxAnswerer answer;
+        bool entry_enabled = true;
+        answer.while_open = [&](QMessageBox *) {
+            entry_enabled = inside(w).tray_toggle_action->isEnabled();
+            w->toggle_recording(); // the hotkey
+            inside(w).tray_toggle_action->trigger();
+        };
+        QVERIFY(quit_from_tray(30000));
+        QCOMPARE(answer.seen.size(), 1); // the quit's report of the failed run, nothing else
+        QVERIFY(!entry_enabled);
+        QVERIFY(!inside(w).process);
+        QCOMPARE(standin_runs(standin_log).size(), 1);
+        QCOMPARE(inside(w).status_label->text(),
+                 QStringLiteral("FFmpeg skončil s chybou (kód %1).").arg(IS_WINDOWS ? 0xF291 : 9));
     }
 
     // While a region is picked, the hotkey and the tray entry start nothing (a box would open

@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
@@ -46,6 +47,22 @@ inline QImage first_frame(const QString &video, const QString &png) {
                                       QStringLiteral("-y"), QStringLiteral("-i"), video,
                                       QStringLiteral("-frames:v"), QStringLiteral("1"), png});
     return rc == 0 ? QImage(png).convertToFormat(QImage::Format_RGB32) : QImage();
+}
+
+// How long a recording plays, in seconds, as FFmpeg reads its header; -1 when it cannot.
+inline double duration_seconds(const QString &video) {
+    QProcess ffmpeg;
+    ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
+    ffmpeg.start(decoding_ffmpeg(), {QStringLiteral("-hide_banner"), QStringLiteral("-i"), video});
+    if (!ffmpeg.waitForFinished(60000))
+        return -1;
+    const QRegularExpressionMatch found =
+        QRegularExpression(QStringLiteral("Duration: (\\d+):(\\d+):(\\d+(\\.\\d+)?)"))
+            .match(QString::fromUtf8(ffmpeg.readAll()));
+    if (!found.hasMatch())
+        return -1;
+    return found.captured(1).toInt() * 3600 + found.captured(2).toInt() * 60 +
+           found.captured(3).toDouble();
 }
 
 // Pixels of the red outline colour (#FF5252 and what an encoder makes of it).

@@ -12,13 +12,13 @@
 #include "region/region_overlay.h"
 #include "region/region_selector.h"
 #include "recorded.h"
+#include "test_card.h"
 #include "xdo.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QPainter>
 #include <QRadioButton>
 #include <QScreen>
 #include <QSignalSpy>
@@ -79,33 +79,6 @@ const Scale *scale_for(double dpr) {
             return &scale;
     return nullptr;
 }
-
-// A picture with detail everywhere, drawn pixel for pixel in the display's own pixels: blocks
-// of many grey levels, so a picture shifted or scaled by even one pixel differs from it.
-class TestCard final : public QWidget {
-public:
-    TestCard() : QWidget(nullptr, Qt::FramelessWindowHint) {
-        setGeometry(QGuiApplication::primaryScreen()->geometry());
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        const qreal dpr = devicePixelRatioF();
-        QImage card((size() * dpr), QImage::Format_RGB32);
-        for (int y = 0; y < card.height(); ++y) {
-            auto *line = reinterpret_cast<QRgb *>(card.scanLine(y));
-            for (int x = 0; x < card.width(); ++x) {
-                const int bx = x / 24;
-                const int by = y / 24;
-                // Grey levels: what tells the blocks apart survives the encoder's 4:2:0.
-                const int level = 30 + (bx * 67 + by * 23) % 200;
-                line[x] = qRgb(level, level, level);
-            }
-        }
-        card.setDevicePixelRatio(dpr);
-        QPainter(this).drawImage(QPoint(0, 0), card);
-    }
-};
 
 // The whole display in its own pixels.
 QImage screen_pixels() {

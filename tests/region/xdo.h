@@ -147,8 +147,12 @@ inline void screenshot(const QString &name) {
     if (dir.isEmpty())
         return;
 #ifdef Q_OS_WIN
-    // What the desktop shows, read as gdigrab reads it.
-    QGuiApplication::primaryScreen()->grabWindow(0).save(QDir(dir).filePath(name));
+    // What the whole desktop shows, every monitor, read as gdigrab reads it.
+    QScreen *primary = QGuiApplication::primaryScreen();
+    const QRect all = primary->virtualGeometry();
+    const QPoint at = all.topLeft() - primary->geometry().topLeft();
+    primary->grabWindow(0, at.x(), at.y(), all.width(), all.height())
+        .save(QDir(dir).filePath(name));
 #else
     QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
                                                  dir + QLatin1Char('/') + name});

@@ -1,6 +1,7 @@
 // The main window of the Windows build in each state a user meets, in both languages, with
 // screenshots for a person to look at (ORVIMET_SHOTS; tools/windows/e2e-region.sh runs it at
-// 100 % and 150 %): idle, a region picked with its frame, recording, and the failure box.
+// 100 % and 150 %): idle, a region picked with its frame, recording, the failure box, and the
+// log shown after it with the whole window on the screen.
 // Each state is also checked for what the screenshot should show.
 
 #include "app/window_test_access.h"
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -117,6 +119,24 @@ private slots:
         QVERIFY(box.seen.first().text.startsWith(orvimet::tr(
             QStringLiteral("Nahrávanie zlyhalo. Posledné riadky výstupu FFmpeg:\n\n"))));
         QTRY_VERIFY(!inside(w).process);
+
+        // After the failure the log is shown, and the whole window stays on the screen: at 150 %
+        // a 1920 x 1080 screen has 720 points of height, less than the window with the whole
+        // log, so the window moves up and the log gives way.
+        QTRY_VERIFY(inside(w).log->isVisible());
+        const QRect area = w.screen()->availableGeometry();
+        QTRY_VERIFY2(area.contains(w.frameGeometry()),
+                     qPrintable(QStringLiteral("window %1,%2 %3x%4, screen %5x%6")
+                                    .arg(w.frameGeometry().x())
+                                    .arg(w.frameGeometry().y())
+                                    .arg(w.frameGeometry().width())
+                                    .arg(w.frameGeometry().height())
+                                    .arg(area.width())
+                                    .arg(area.height())));
+        QVERIFY(inside(w).log->viewport()->height() >=
+                3 * inside(w).log->fontMetrics().lineSpacing());
+        QTest::qWait(300);
+        xdo::screenshot(shot_name(QStringLiteral("failure-log")));
         set_language(QStringLiteral("sk"));
     }
 };

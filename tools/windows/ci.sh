@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The Windows part of CI: makes sure Qt for Windows is in the cache (building
-# it when missing, about half an hour), cross-compiles the program and its
+# The Windows part of CI: makes sure Qt for Windows and FFmpeg 7 for Windows
+# are in the cache (building them when missing: about half an hour each on
+# 2 cores), cross-compiles the program and its
 # tests with warnings as errors in the project's own code, and runs them with
 # the end-to-end checks under Wine. The last line reads
 # "windows: N passed, M failed"; the exit status is non-zero on any failure.
@@ -11,6 +12,10 @@ source "$here/common.sh"
 started=$(date +%s)
 if ! "$here/build-qt.sh"; then
     echo "windows: 0 passed, 1 failed (Qt for Windows could not be built)"
+    exit 1
+fi
+if ! "$here/build-ffmpeg.sh"; then
+    echo "windows: 0 passed, 1 failed (FFmpeg 7 for Windows could not be built)"
     exit 1
 fi
 if ! "$here/setup-runtime.sh"; then

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Lays out a folder that runs on Windows as it is: the program, the Qt DLLs,
 # the windows platform plugin and the vista style, the MinGW runtime and Qt's
-# Slovak texts. FFmpeg is not part of it: put ffmpeg.exe beside the program,
-# into ffmpeg\ or ffmpeg\bin\ beside it, or on PATH.
+# Slovak texts, stripped of their debugging sections. FFmpeg is not part of it
+# (package.sh adds the one that ships, in ffmpeg\bin\).
 #
 # usage: deploy.sh <orvimet-screen-recorder.exe> <target folder>
 set -euo pipefail
@@ -31,4 +31,20 @@ if [ -f "$qm" ]; then
     cp -u "$qm" "$target/translations/"
 fi
 printf '[Paths]\r\nPrefix=.\r\nPlugins=.\r\nTranslations=translations\r\n' >"$target/qt.conf"
+
+# --- Stripped: the DLLs come with their debugging sections (libstdc++-6.dll alone is 22 MB of
+# which 20 are those), which nobody on Windows reads. Everything deployed here, never an
+# ffmpeg.exe a test or user put beside it. Only what still has them, so a second run is quick.
+# strip writes the time of day into a PE file's header unless SOURCE_DATE_EPOCH says otherwise:
+# the file keeps its own, so the same input gives the same bytes.
+for binary in "$target"/*.exe "$target"/*.dll "$target"/platforms/*.dll "$target"/styles/*.dll; do
+    [ -f "$binary" ] || continue
+    case "$(basename "$binary")" in ffmpeg*.exe) continue ;; esac
+    headers=$(TZ=UTC0 "$ORVIMET_MINGW_TRIPLET-objdump" -h -p "$binary")
+    grep -q ' \.debug_' <<<"$headers" || continue
+    stamp=$(sed -n 's/^Time\/Date[[:space:]]\+\([A-Z].*\)$/\1/p' <<<"$headers" | head -n1)
+    SOURCE_DATE_EPOCH=$(TZ=UTC0 date -d "$stamp" +%s) \
+        "$ORVIMET_MINGW_TRIPLET-strip" --strip-unneeded "$binary"
+done
+# ---
 winlog "deployed to $target ($(du -sh "$target" | cut -f1))"

@@ -8,7 +8,9 @@
 #      back with that FFmpeg, the settings in the registry across a restart,
 #      and FFmpeg's life (e2e-lifetime.sh);
 #   3. the region overlay and frame at 100 %, 150 % and 125 % display scaling
-#      (e2e-region.sh) and real audio devices through PulseAudio (e2e-audio.sh).
+#      (e2e-region.sh), real audio devices through PulseAudio (e2e-audio.sh), the
+#      program with FFmpeg 7 for Windows built here (e2e-ffmpeg7.sh), and two
+#      monitors on Xorg's dummy driver (e2e-monitors.sh).
 # Ends with the line "windows: N passed, M failed" and exits non-zero when
 # anything failed.
 #
@@ -16,8 +18,8 @@
 # Environment: ORVIMET_WIN_TEST_TIMEOUT (seconds per test executable, 300),
 # ORVIMET_WIN_RECORD_SECONDS (4), ORVIMET_WIN_ONLY (run only tests whose
 # name matches this extended regular expression; "e2e" names the end-to-end
-# part, "region" and "audio" those of step 3), ORVIMET_WIN_APP_DIR (the
-# program's folder for the end-to-end part, default <build-dir>/deploy; CI
+# part, "region", "audio", "ffmpeg7" and "monitors" those of step 3),
+# ORVIMET_WIN_APP_DIR (the program's folder for the end-to-end part, default <build-dir>/deploy; CI
 # passes the unpacked ZIP).
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -188,6 +190,8 @@ clear_settings
 windows_started=$(date +%s)
 source "$here/e2e-region.sh"
 source "$here/e2e-audio.sh"
+source "$here/e2e-ffmpeg7.sh" # the program with FFmpeg 7 for Windows, built here
+source "$here/e2e-monitors.sh" # two monitors, on an X server of their own
 windows_seconds=$(($(date +%s) - windows_started))
 
 # Let every Windows process of this run end before the X display goes away.

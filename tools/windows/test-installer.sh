@@ -11,12 +11,19 @@
 #      fails with its own exit code; once idle, setup closes it in an orderly way and installs;
 #   4. an upgrade into a chosen folder keeps that folder, the tasks and settings changed since;
 #   5. a folder setup cannot write to: a clear failure and nothing half-installed;
-#   6. the ZIP unpacks into an empty folder with exactly the program's files (run-tests.sh
-#      then records end to end from that folder);
-#   7. a program started with --tray (no window): recording, setup fails with exit code 4 and
+#   6. the ZIP unpacks into an empty folder with exactly the program's files, the bundled FFmpeg
+#      and the licences (run-tests.sh then records end to end from that folder);
+#   7. the bundled FFmpeg as a component: left out and put back by upgrades, never replacing or
+#      removing an FFmpeg of the user's own in its place;
+#   8. the setup as a user clicking Next meets it, at 100 % and 150 % display scaling, in both
+#      languages: every page photographed and checked, then the program's first start, which
+#      runs the bundled FFmpeg and shows no red not-found status ("Pripravené."); the pictures
+#      go to setup-shots-<scale>/<language>/.
+#   9. a program started with --tray (no window): recording, setup fails with exit code 4 and
 #      the program asks its user; idle, setup closes it; another program's window titled
 #      "Orvimet Screen Recorder notes.txt" stays open throughout; a relative /D= is refused
-#      with exit code 5; an upgrade into another folder removes the earlier copy.
+#      with exit code 5; an upgrade into another folder removes the earlier copy, its bundled
+#      FFmpeg included.
 # Ends with the line "windows installer: N passed, M failed"; exits non-zero on any failure.
 #
 # usage: test-installer.sh [build-dir]      (default build-win/ of the repository)
@@ -47,6 +54,8 @@ zip=$dist/OrvimetScreenRecorder-$version-win64.zip
 stage=$build_dir/package/OrvimetScreenRecorder-$version
 driver=$(find "$build_dir" -path "$build_dir/deploy" -prune -o -path "$build_dir/package" -prune \
     -o -name win-driver.exe -type f -print | head -n1)
+tour=$(find "$build_dir" -path "$build_dir/deploy" -prune -o -path "$build_dir/package" -prune \
+    -o -name setup-tour.exe -type f -print | head -n1)
 logs=$build_dir/test-logs/installer
 rm -rf "$logs"
 mkdir -p "$logs"
@@ -86,6 +95,7 @@ for f in "$setup" "$zip"; do
     [ -f "$f" ] || fail "$(basename "$f") exists (run package.sh first)"
 done
 [ -n "$driver" ] || fail "win-driver.exe is built"
+[ -n "$tour" ] || fail "setup-tour.exe is built"
 [ $failed -eq 0 ] || finish
 
 # --- Wine prefixes -------------------------------------------------------------------
@@ -333,6 +343,7 @@ EOF
         test $((size_kb)) -gt 10000
 
     check_resources "$dir/orvimet-screen-recorder.exe"
+    check_bundled_ffmpeg "$dir"
 
     start_program "$dir"
     check "the installed program starts and shows its window \"$title\"" test $? -eq 0
@@ -541,7 +552,7 @@ case_tray_program() {
         test "$(reg_value "$settings_key" fps)" != 0x63
     check "the foreign window titled like the program is still open" kill -0 "$foreign"
     check "the program's files are in the new folder" same_files "$new_dir"
-    check "the earlier folder's program files and uninstaller are removed" no_program_files "$dir"
+    check "the earlier folder's program files, bundled FFmpeg and uninstaller are removed" no_program_files "$dir"
     check "a recording in the earlier folder stays" test -f "$dir/zaznam_2026-01-01_12-00-00.mp4"
     check "Apps & features names the new folder" \
         test "$(reg_value "$uninstall_key" InstallLocation)" = "$new_win"
@@ -598,10 +609,163 @@ case_zip() {
     check "the ZIP holds one folder, OrvimetScreenRecorder-$version" \
         test "$(ls -A "$into")" = "OrvimetScreenRecorder-$version"
     check "that folder holds the program's files, byte for byte" same_files "$unpacked"
-    check "and nothing else (no FFmpeg bundled)" test \
+    check "and nothing else" test \
         "$(cd "$unpacked" && find . -type f | sort)" = "$(cd "$stage" && find . -type f | sort)"
+    check "with FFmpeg in ffmpeg\\bin and the licences in licenses\\" test \
+        -f "$unpacked/ffmpeg/bin/ffmpeg.exe" -a -f "$unpacked/licenses/README.txt" \
+        -a -f "$unpacked/licenses/ffmpeg/GPL-2.0.txt" -a -f "$unpacked/licenses/qt/LGPL-3.0.txt"
     check "the ZIP's program is a Windows GUI program" \
         bash -c "x86_64-w64-mingw32-objdump -p '$unpacked/orvimet-screen-recorder.exe' | grep -q '(Windows GUI)'"
+}
+
+# --- the bundled FFmpeg ---------------------------------------------------------------------
+
+is_ffmpeg_part() { [[ $1 == ffmpeg/* || $1 == licenses/ffmpeg/* ]]; }
+# Every file of the package but the bundled FFmpeg and its licences, byte for byte.
+same_program_files() {
+    local f
+    while IFS= read -r f; do
+        is_ffmpeg_part "$f" && continue
+        cmp -s "$stage/$f" "$1/$f" || return 1
+    done < <(cd "$stage" && find . -type f | sed 's|^\./||')
+}
+no_bundled_ffmpeg() { # neither the bundled ffmpeg.exe nor its licences
+    [ ! -e "$1/licenses/ffmpeg" ] && ! cmp -s "$stage/ffmpeg/bin/ffmpeg.exe" "$1/ffmpeg/bin/ffmpeg.exe"
+}
+bundled_ffmpeg_in() { # the bundled ffmpeg.exe and its licences, byte for byte
+    local f
+    while IFS= read -r f; do
+        is_ffmpeg_part "$f" || continue
+        cmp -s "$stage/$f" "$1/$f" || return 1
+    done < <(cd "$stage" && find . -type f | sed 's|^\./||')
+}
+
+# The bundled ffmpeg.exe of an install runs, is FFmpeg 7 and is recorded as the setup's own.
+check_bundled_ffmpeg() {
+    local dir=$1 version_line
+    check "the bundled FFmpeg and its licences are installed" bundled_ffmpeg_in "$dir"
+    version_line=$(timeout 60 "$wine" "$dir/ffmpeg/bin/ffmpeg.exe" -hide_banner -version 2>&1 |
+        tr -d '\r' | head -n1)
+    check "the bundled ffmpeg.exe runs under Wine (\"$version_line\")" \
+        grep -q '^ffmpeg version 7\.' <<<"$version_line"
+    check "the setup records the size of the ffmpeg.exe it installed" test \
+        "$(($(reg_value "$uninstall_key" FFmpegSize)))" = "$(stat -c %s "$dir/ffmpeg/bin/ffmpeg.exe")"
+}
+
+case_ffmpeg_component() {
+    echo "--- the bundled FFmpeg as a component: left out, kept out, put back, a user's own kept"
+    new_prefix
+    local dir=$default_dir own=$work/own-ffmpeg.exe
+    printf 'MZ a user'"'"'s own FFmpeg build\n' >"$own"
+    run_setup /S /FFMPEG=0
+    check "setup /S /FFMPEG=0 ends with 0" test $? -eq 0
+    check "the program is installed" same_program_files "$dir"
+    check "without the bundled FFmpeg and its licences" no_bundled_ffmpeg "$dir"
+
+    # The user puts a build of their own where the bundled one would go.
+    mkdir -p "$dir/ffmpeg/bin"
+    cp "$own" "$dir/ffmpeg/bin/ffmpeg.exe"
+    run_setup /S
+    check "an upgrade ends with 0" test $? -eq 0
+    check "an upgrade keeps FFmpeg left out" no_bundled_ffmpeg "$dir"
+    check "and leaves the user's ffmpeg\\bin\\ffmpeg.exe alone" cmp -s "$own" "$dir/ffmpeg/bin/ffmpeg.exe"
+    run_setup /S /FFMPEG=1
+    check "an upgrade asking for FFmpeg ends with 0" test $? -eq 0
+    check "and does not replace the user's own ffmpeg.exe with the bundled one" \
+        cmp -s "$own" "$dir/ffmpeg/bin/ffmpeg.exe"
+    check "and records no ffmpeg.exe as its own" test -z "$(reg_value "$uninstall_key" FFmpegSize)"
+
+    # As an earlier version without the component left it, and without the user's build.
+    rm -rf "$dir/ffmpeg"
+    "$wine" reg delete "$uninstall_key" /v FFmpegComponent /f >/dev/null 2>&1
+    run_setup /S
+    check "an upgrade from a version without the component ends with 0" test $? -eq 0
+    check "and installs the bundled FFmpeg, on by default" bundled_ffmpeg_in "$dir"
+    check "the program's files are all there" same_program_files "$dir"
+
+    run_setup /S /FFMPEG=0
+    check "an upgrade leaving FFmpeg out ends with 0" test $? -eq 0
+    check "and removes the bundled FFmpeg and its licences" no_bundled_ffmpeg "$dir"
+    check "and its folder" test ! -e "$dir/ffmpeg"
+    check "the program stays" same_program_files "$dir"
+
+    run_setup /S /FFMPEG=1
+    check "an upgrade putting FFmpeg back ends with 0" test $? -eq 0
+    check "and installs it again" bundled_ffmpeg_in "$dir"
+    # The user replaces the bundled ffmpeg.exe with a build of their own: uninstalling keeps it.
+    cp "$own" "$dir/ffmpeg/bin/ffmpeg.exe"
+    timeout -k 10 120 "$wine" "$dir/uninstall.exe" /S >"$logs/uninstall-ffmpeg.log" 2>&1
+    check "the uninstall ends with 0" test $? -eq 0
+    wait_for "the uninstaller has removed the program" 120 test ! -e "$dir/orvimet-screen-recorder.exe"
+    check "the uninstaller keeps an ffmpeg.exe that is not the one it installed" \
+        cmp -s "$own" "$dir/ffmpeg/bin/ffmpeg.exe"
+    check "and removes the bundled FFmpeg's licences" test ! -e "$dir/licenses"
+}
+
+# Waits for a condition, at most the seconds given; a check of its own when it never comes.
+wait_for() { # description seconds command...
+    local what=$1 seconds=$2 i
+    shift 2
+    for ((i = 0; i < seconds * 4; i++)); do
+        "$@" && return 0
+        sleep 0.25
+    done
+    fail "$what (not within $seconds s)"
+    return 1
+}
+
+# --- the setup as a user meets it, photographed ----------------------------------------------
+
+# One Wine session per display scale; in it the setup runs twice, in Slovak and in English, each
+# as a first install: setup-tour.exe clicks through every page, photographs and checks it, and
+# lets the finish page start the program, whose first start must find the bundled FFmpeg.
+# Between the two the silent uninstaller and an emptied settings key make a new user again.
+case_setup_pages() {
+    echo "--- the setup's pages and the program's first start, at 100 % and 150 %, in both languages"
+    local dpi percent language shots log rc line key tour_started
+    for dpi in 96 144; do
+        percent=$((dpi * 100 / 96))
+        new_prefix
+        if [ $dpi != 96 ]; then
+            # Wine takes the display scaling when its session starts: set it, then start anew.
+            for key in 'HKCU\Control Panel\Desktop' \
+                       'HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts'; do
+                "$wine" reg add "$key" /v LogPixels /t REG_DWORD /d $dpi /f >/dev/null 2>&1
+            done
+            "$wineserver" -k
+            "$wineserver" -w
+            "$wineserver" -p15
+        fi
+        shots=$logs/setup-shots-$percent
+        for language in sk en; do
+            mkdir -p "$shots/$language"
+            log=$logs/setup-tour-$language-$percent.log
+            tour_started=$(date +%s)
+            timeout -k 10 600 "$wine" "$tour" "$(winpath "$setup")" $language \
+                "$(winpath "$shots/$language")" "$version" >"$log" 2>&1
+            rc=$?
+            echo "(setup tour, $language, $percent %: $(($(date +%s) - tour_started)) s)"
+            while IFS= read -r line; do
+                line=${line%$'\r'}
+                case "$line" in
+                ok\ *) pass "setup ($language, $percent %): ${line#ok }" ;;
+                FAIL\ *) fail "setup ($language, $percent %): ${line#FAIL }" ;;
+                esac
+            done <"$log"
+            [ $rc -eq 0 ] || fail "setup ($language, $percent %): setup-tour ended with $rc (log $log)"
+            local bmp
+            for bmp in "$shots/$language"/*.bmp; do
+                [ -f "$bmp" ] && ffmpeg -v error -y -i "$bmp" "${bmp%.bmp}.png" && rm -f "$bmp"
+            done
+            # A new user again for the next language.
+            if [ -f "$default_dir/uninstall.exe" ]; then
+                timeout -k 10 120 "$wine" "$default_dir/uninstall.exe" /S >/dev/null 2>&1
+                wait_for "the uninstaller has removed the program ($language, $percent %)" 120 \
+                    test ! -e "$default_dir/orvimet-screen-recorder.exe"
+            fi
+            "$wine" reg delete 'HKCU\Software\Orvimet' /f >/dev/null 2>&1
+        done
+    done
 }
 
 # --- run ---------------------------------------------------------------------------------
@@ -626,5 +790,7 @@ timed case_running_program
 timed case_upgrade
 timed case_tray_program
 timed case_not_writable
+timed case_ffmpeg_component
+timed case_setup_pages
 "$wineserver" -k 2>/dev/null
 finish

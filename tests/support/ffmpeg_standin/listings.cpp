@@ -67,14 +67,34 @@ QString dxgi_opened(int index, int width, int height) {
         .arg(height);
 }
 
-QString dxgi_failed(int index) {
-    return QStringLiteral(
-               "[Parsed_ddagrab_0 @ 000001d2c4e0a740] Failed to enumerate output %1: "
-               "DXGI_ERROR_NOT_FOUND\n"
-               "[lavfi @ 000001d2c4e0a1c0] Error initializing filter 'ddagrab' with args "
-               "'output_idx=%1:framerate=5'\n"
-               "ddagrab=output_idx=%1:framerate=5: Invalid argument\n")
-        .arg(index);
+// FFmpeg 7.1.5 for Windows (tools/windows/build-ffmpeg.sh) printed these lines under Wine, whose
+// Direct3D 11 has no video device, for every ddagrab input, the probe's and a recording's alike:
+//
+//   [Parsed_ddagrab_0 @ 0000000000c95680] Failed to create D3D11VA device.
+//   [Parsed_ddagrab_0 @ 0000000000c95680] Failed to configure output pad on Parsed_ddagrab_0
+//   [in#0 @ 0000000000c94180] Error opening input: Unknown error occurred
+//   Error opening input file ddagrab=output_idx=0:framerate=5.
+//   Error opening input files: Unknown error occurred
+//
+// and exited with AVERROR_UNKNOWN (0xB1B4B1AB). For an output index that does not exist, the
+// first line is ddagrab's own "Failed to enumerate DXGI output N" and the error AVERROR_EXTERNAL,
+// as its source has them (Wine fails before that point).
+Failure ddagrab_failure(const QString &input, int index, bool unusable) {
+    constexpr int AVERROR_UNKNOWN = -1313558101; // FFERRTAG('U','N','K','N')
+    constexpr int AVERROR_EXTERNAL = -542398533; // FFERRTAG('E','X','T',' ')
+    const QString cause = unusable
+                              ? QStringLiteral("Failed to create D3D11VA device.")
+                              : QStringLiteral("Failed to enumerate DXGI output %1").arg(index);
+    const QString error = unusable ? QStringLiteral("Unknown error occurred")
+                                   : QStringLiteral("Generic error in an external library");
+    return {QStringLiteral("[Parsed_ddagrab_0 @ 0000000000c95680] %1\r\n"
+                           "[Parsed_ddagrab_0 @ 0000000000c95680] Failed to configure output pad "
+                           "on Parsed_ddagrab_0\r\n"
+                           "[in#0 @ 0000000000c94180] Error opening input: %2\r\n"
+                           "Error opening input file %3.\r\n"
+                           "Error opening input files: %2\r\n")
+                .arg(cause, error, input),
+            unusable ? AVERROR_UNKNOWN : AVERROR_EXTERNAL};
 }
 
 QString encoders_header() {

@@ -12,8 +12,15 @@ QString dshow_listing(const QString &kind);
 
 // The verbose line ddagrab prints when it opened an output.
 QString dxgi_opened(int index, int width, int height);
-// What a Windows FFmpeg prints when ddagrab cannot open the output.
-QString dxgi_failed(int index);
+
+// What FFmpeg 7 for Windows prints, and its exit status, when its ddagrab input `input` (the
+// whole "ddagrab=..." argument) cannot start: with `unusable`, because Desktop Duplication
+// cannot be used at all; otherwise because there is no output of that index.
+struct Failure {
+    QString text;
+    int exit_code = 1;
+};
+Failure ddagrab_failure(const QString &input, int index, bool unusable);
 
 // "-encoders" lines in FFmpeg's layout for encoders Debian's build lacks.
 QString encoder_lines(const QStringList &names);

@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLockFile>
 #include <QProcess>
 #include <QThread>
 
@@ -127,6 +128,10 @@ void log_invocation(const QStringList &args, const QStringList *ran) {
                      {QStringLiteral("pid"), QCoreApplication::applicationPid()}};
     if (ran)
         line.insert(QStringLiteral("ran"), QJsonArray::fromStringList(*ran));
+    // The program asks several probes side by side. Windows has no atomic append (Qt seeks to
+    // the end, then writes), so two stand-ins could write over each other's line: they take turns.
+    QLockFile turn(path + QStringLiteral(".lock"));
+    turn.tryLock(30000);
     QFile file(path);
     if (file.open(QIODevice::WriteOnly | QIODevice::Append))
         file.write(QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n');
@@ -317,8 +322,10 @@ int main(int argc, char *argv[]) {
         apply_mode(mode, env("STANDIN_DELAY_MS").toInt());
         const int index =
             dxgi.section(QStringLiteral("output_idx="), 1).section(QLatin1Char(':'), 0, 0).toInt();
-        if (machine.dda_fails || index < 0 || index >= machine.dxgi_outputs.size())
-            answer(dxgi_failed(index), 1);
+        if (machine.dda_fails || index < 0 || index >= machine.dxgi_outputs.size()) {
+            const Failure failure = ddagrab_failure(dxgi, index, machine.dda_fails);
+            answer(failure.text, failure.exit_code);
+        }
         const QSize size = machine.dxgi_outputs[index];
         const QString level = arg_after(args, QStringLiteral("-loglevel"));
         QString text;
@@ -349,7 +356,7 @@ int main(int argc, char *argv[]) {
     if (!translation.failure.isEmpty()) {
         log_invocation(args, nullptr);
         apply_mode(mode, env("STANDIN_DELAY_MS").toInt());
-        answer(translation.failure, 1);
+        answer(translation.failure, translation.failure_code);
     }
     if (mode == QLatin1String("ignore-q"))
         translation.args.prepend(QStringLiteral("-nostdin"));

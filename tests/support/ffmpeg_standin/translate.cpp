@@ -1,5 +1,7 @@
 #include "translate.h"
 
+#include "listings.h"
+
 #include <QRegularExpression>
 
 namespace standin {
@@ -57,16 +59,6 @@ QString format_of(const Input &input) {
     return option_value(input.opts, QStringLiteral("-f"));
 }
 
-QString dda_failure(int index) {
-    return QStringLiteral(
-               "[Parsed_ddagrab_0 @ 000001d2c4e0a740] Failed to duplicate output %1: "
-               "DXGI_ERROR_UNSUPPORTED\n"
-               "[lavfi @ 000001d2c4e0a1c0] Error initializing filter 'ddagrab' with args "
-               "'output_idx=%1'\n"
-               "ddagrab=output_idx=%1: Function not implemented\n")
-        .arg(index);
-}
-
 } // namespace
 
 bool is_hardware_encoder(const QString &name, const Machine &machine) {
@@ -112,7 +104,9 @@ Translation translate_recording(const QStringList &args, const Machine &machine)
             const int index = source_option(input.url, QStringLiteral("output_idx")).toInt();
             if (machine.dda_fails ||
                 (machine.dxgi_known && (index < 0 || index >= machine.dxgi_outputs.size()))) {
-                result.failure = dda_failure(index);
+                const Failure failure = ddagrab_failure(input.url, index, machine.dda_fails);
+                result.failure = failure.text;
+                result.failure_code = failure.exit_code;
                 return result;
             }
             int origin = 0;
@@ -186,18 +180,42 @@ Translation translate_recording(const QStringList &args, const Machine &machine)
     return result;
 }
 
+// FFmpeg 7.1.5 for Windows printed these lines under Wine for the test encodes of h264_nvenc and
+// h264_qsv; h264_amf (not in that build) opens AMF's runtime the same way, whose message is
+// taken from FFmpeg's source.
 QString encoder_failure(const QString &encoder) {
-    QString reason = QStringLiteral("Cannot load nvcuda.dll");
+    QString reason = QStringLiteral("[h264_nvenc @ 0000000000d091c0] Cannot load nvcuda.dll\r\n");
     if (encoder == QLatin1String("h264_amf"))
-        reason = QStringLiteral("DLL amfrt64.dll failed to open");
+        reason = QStringLiteral("[h264_amf @ 0000000000d091c0] DLL amfrt64.dll failed to open\r\n");
     else if (encoder == QLatin1String("h264_qsv"))
-        reason = QStringLiteral("Error initializing an internal MFX session: unsupported (-3)");
-    return QStringLiteral("[%1 @ 000001d2c4e11b00] %2\n"
-                          "Error initializing output stream 0:0 -- Error while opening encoder for "
-                          "output stream #0:0 - maybe incorrect parameters such as bit_rate, rate, "
-                          "width or height\n"
-                          "Conversion failed!\n")
-        .arg(encoder, reason);
+        reason =
+            QStringLiteral("[h264_qsv @ 0000000000d091c0] Error creating a MFX session: -9.\r\n"
+                           "[h264_qsv @ 0000000000d091c0] The current mfx implementation is "
+                           "not supported, try next mfx implementation.\r\n"
+                           "[h264_qsv @ 0000000000d091c0] Error creating a MFX session: -9.\r\n");
+    else if (encoder != QLatin1String("h264_nvenc"))
+        reason.replace(QLatin1String("h264_nvenc"), encoder);
+    return reason +
+           QStringLiteral(
+               "[vost#0:0/%1 @ 0000000000d08c40] Error while opening encoder - maybe incorrect "
+               "parameters such as bit_rate, rate, width or height.\r\n"
+               "[vf#0:0 @ 0000000000d24780] Error sending frames to consumers: Operation not "
+               "permitted\r\n"
+               "[vf#0:0 @ 0000000000d24780] Task finished with error code: -1 (Operation not "
+               "permitted)\r\n"
+               "[vost#0:0/%1 @ 0000000000d08c40] Could not open encoder before EOF\r\n"
+               "[vost#0:0/%1 @ 0000000000d08c40] Task finished with error code: -22 (Invalid "
+               "argument)\r\n"
+               "[vost#0:0/%1 @ 0000000000d08c40] Terminating thread with return code -22 "
+               "(Invalid argument)\r\n"
+               "[vf#0:0 @ 0000000000d24780] Terminating thread with return code -1 (Operation "
+               "not permitted)\r\n"
+               "[out#0/null @ 0000000000d07c00] Nothing was written into output file, because "
+               "at least one of its streams received no packets.\r\n"
+               "frame=    0 fps=0.0 q=0.0 Lsize=       0KiB time=N/A bitrate=N/A speed=N/A    "
+               "\r\n"
+               "Conversion failed!\r\n")
+               .arg(encoder);
 }
 
 } // namespace standin

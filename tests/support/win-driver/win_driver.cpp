@@ -26,17 +26,37 @@
 //       the same for a program started with --tray, found by its hidden session window
 //       (ready, a recording by the hotkey); and a window of the driver's own with the
 //       given title, kept until something closes it (the exit status then is 0)
+//   win_driver ffmpeg7-record <recorder.exe> <ffmpeg.exe> <folder> <desktop|monitor>
+//              <stored encoder> <record-seconds>
+//       the recorder with that FFmpeg as its stored one and that encoder stored as the
+//       wanted one: a hotkey recording of the whole desktop or of the first monitor (a region
+//       of the desktop), FFmpeg's exact command line, one FFmpeg run for the whole recording,
+//       "q" ending it with status 0, the MP4 as that FFmpeg reads and decodes it, and the
+//       encoder the recorder stores back (tools/windows/e2e-ffmpeg7.sh)
+//   win_driver startup <recorder.exe> <ffmpeg.exe> <folder>
+//       one start with that FFmpeg stored: says "startup_ms N", from the start to the main
+//       window shown, then closes it (bench/wine-startup)
+//   win_driver monitors <recorder.exe> <record-seconds> <folder>
+//       on two monitors (the second one left of the primary): the window centred on the
+//       monitor with the pointer; the stored choice of the left monitor recorded through the
+//       hotkey, at that monitor's size; the choice kept at the end and by a restart
 
 #include <windows.h>
+#include <shellapi.h>
 #include <tlhelp32.h>
+#include <winternl.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cwchar>
+#include <cwctype>
 #include <functional>
 #include <map>
 #include <optional>
 #include <regex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -189,6 +209,18 @@ bool wait_until(const std::function<bool()> &condition, DWORD timeout_ms) {
         if (GetTickCount64() >= deadline)
             return false;
         Sleep(100);
+    }
+}
+
+// The same, looking every 10 ms: for timings.
+bool wait_until_fine(const std::function<bool()> &condition, DWORD timeout_ms) {
+    const ULONGLONG deadline = GetTickCount64() + timeout_ms;
+    for (;;) {
+        if (condition())
+            return true;
+        if (GetTickCount64() >= deadline)
+            return false;
+        Sleep(10);
     }
 }
 
@@ -679,6 +711,485 @@ int run_record_until_end(const std::wstring &exe, int seconds, const std::wstrin
     return g_failures == 0 ? 0 : 1;
 }
 
+// ---- FFmpeg 7 for Windows (tools/windows/e2e-ffmpeg7.sh, bench/wine-startup) ----
+
+// The command line another process was started with, read from its process block; empty when
+// it cannot be read.
+std::wstring command_line_of(HANDLE process) {
+    using QueryInformation = NTSTATUS(NTAPI *)(HANDLE, PROCESSINFOCLASS, PVOID, ULONG, PULONG);
+    const auto query = reinterpret_cast<QueryInformation>(reinterpret_cast<void *>(
+        GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationProcess")));
+    PROCESS_BASIC_INFORMATION basic{};
+    if (!query || query(process, ProcessBasicInformation, &basic, sizeof basic, nullptr) != 0)
+        return {};
+    PEB peb{};
+    RTL_USER_PROCESS_PARAMETERS parameters{};
+    SIZE_T got = 0;
+    if (!ReadProcessMemory(process, basic.PebBaseAddress, &peb, sizeof peb, &got) ||
+        !ReadProcessMemory(process, peb.ProcessParameters, &parameters, sizeof parameters, &got))
+        return {};
+    std::wstring text(parameters.CommandLine.Length / sizeof(wchar_t), L'\0');
+    if (!text.empty() && !ReadProcessMemory(process, parameters.CommandLine.Buffer, text.data(),
+                                            parameters.CommandLine.Length, &got))
+        return {};
+    return text;
+}
+
+// A command line split by the rules programs use for their arguments.
+std::vector<std::wstring> split_command_line(const std::wstring &line) {
+    std::vector<std::wstring> args;
+    int count = 0;
+    if (wchar_t **list = CommandLineToArgvW(line.c_str(), &count)) {
+        for (int i = 0; i < count; ++i)
+            args.emplace_back(list[i]);
+        LocalFree(list);
+    }
+    return args;
+}
+
+std::wstring lowered(std::wstring text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](wchar_t c) { return wchar_t(std::towlower(c)); });
+    return text;
+}
+
+std::string joined(const std::vector<std::wstring> &args) {
+    std::string text;
+    for (const std::wstring &arg : args)
+        text.append(text.empty() ? "" : " ").append(narrow(arg));
+    return text;
+}
+
+// Starts a program with its arguments and waits for it; its exit status and everything it
+// printed, or -1 when it could not be started or did not end within the time.
+long run_program(const std::wstring &exe, const std::wstring &args, std::string &output,
+                 DWORD timeout_ms) {
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE read_end = nullptr;
+    HANDLE write_end = nullptr;
+    if (!CreatePipe(&read_end, &write_end, &inherit, 0))
+        return -1;
+    SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    si.hStdOutput = write_end;
+    si.hStdError = write_end;
+    std::wstring command = L"\"" + exe + L"\" " + args;
+    PROCESS_INFORMATION info{};
+    const bool started = CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, TRUE,
+                                        CREATE_NO_WINDOW, nullptr, nullptr, &si, &info) != 0;
+    CloseHandle(write_end);
+    if (!started) {
+        CloseHandle(read_end);
+        return -1;
+    }
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(read_end, buffer, sizeof buffer, &got, nullptr) && got > 0)
+        output.append(buffer, got);
+    CloseHandle(read_end);
+    long code = -1;
+    DWORD status = 0;
+    if (WaitForSingleObject(info.hProcess, timeout_ms) == WAIT_OBJECT_0 &&
+        GetExitCodeProcess(info.hProcess, &status))
+        code = long(status);
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+    return code;
+}
+
+// A known starting point for a recording with this FFmpeg: stored as the user's own path, the
+// encoder stored as the wanted one, no audio, the window kept on screen, 15 fps, the whole
+// desktop or the first monitor.
+bool prepare_ffmpeg7_store(const std::wstring &ffmpeg, const std::wstring &folder,
+                           const std::wstring &encoder, DWORD monitor) {
+    if (!prepare_store(folder, 15))
+        return false;
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kStoreKey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
+        return false;
+    const bool ok = set_text(key, L"ffmpeg", ffmpeg) && set_text(key, L"encoder", encoder) &&
+                    set_text(key, L"hide_window", L"false") && set_text(key, L"mode", L"full") &&
+                    set_value(key, L"monitor", REG_DWORD, &monitor, sizeof monitor);
+    RegCloseKey(key);
+    return ok;
+}
+
+// The arguments the recorder must give FFmpeg for a GDI recording at 15 fps with libx264 at
+// medium quality, without sound: of the whole desktop, or of a region given as its left, top,
+// width and height. The output path comes last and is checked apart.
+std::vector<std::wstring> gdi_arguments(const std::optional<RECT> &region) {
+    std::vector<std::wstring> args{L"-hide_banner",
+                                   L"-y",
+                                   L"-loglevel",
+                                   L"info",
+                                   L"-nostats",
+                                   L"-thread_queue_size",
+                                   L"1024",
+                                   L"-f",
+                                   L"gdigrab",
+                                   L"-framerate",
+                                   L"15",
+                                   L"-draw_mouse",
+                                   L"1"};
+    if (region) {
+        args.insert(args.end(), {L"-offset_x", std::to_wstring(region->left), L"-offset_y",
+                                 std::to_wstring(region->top), L"-video_size",
+                                 std::to_wstring(region->right - region->left) + L"x" +
+                                     std::to_wstring(region->bottom - region->top)});
+    }
+    args.insert(args.end(),
+                {L"-i", L"desktop", L"-filter_complex",
+                 L"[0:v]crop=trunc(iw/2)*2:trunc(ih/2)*2,format=yuv420p[v]", L"-map", L"[v]",
+                 L"-c:v", L"libx264", L"-preset", L"veryfast", L"-crf", L"23", L"-r", L"15"});
+    return args;
+}
+
+// The primary monitor, as the recorder's first monitor entry, with even sizes.
+RECT primary_monitor_evened() {
+    RECT rect{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    rect.right = rect.left + (rect.right - rect.left) / 2 * 2;
+    rect.bottom = rect.top + (rect.bottom - rect.top) / 2 * 2;
+    return rect;
+}
+
+// What the FFmpeg of a recording was started with, checked against what the recorder must say.
+void check_ffmpeg_command(HANDLE ffmpeg_process, const std::wstring &ffmpeg,
+                          const std::wstring &folder, const std::vector<std::wstring> &expected) {
+    const std::vector<std::wstring> args = split_command_line(command_line_of(ffmpeg_process));
+    check(!args.empty() && lowered(args.front()) == lowered(ffmpeg),
+          "the recording runs the stored FFmpeg (" + (args.empty() ? "?" : narrow(args.front())) +
+              ")");
+    if (args.size() < 2)
+        return;
+    const std::vector<std::wstring> given(args.begin() + 1, args.end() - 1);
+    check(given == expected, "FFmpeg's arguments are exactly " + joined(expected) +
+                                 " and the file (got " + joined(given) + ")");
+    const std::wstring output = args.back();
+    const std::wstring prefix = folder + L"\\zaznam_";
+    check(output.size() > prefix.size() + 4 && output.compare(0, prefix.size(), prefix) == 0 &&
+              output.compare(output.size() - 4, 4, L".mp4") == 0,
+          "the file is a zaznam_*.mp4 in the chosen folder (" + narrow(output) + ")");
+}
+
+// The recording as that FFmpeg reads it (H.264, yuv420p, the size) and decodes it to the end
+// without a complaint.
+void check_playable(const std::wstring &ffmpeg, const std::wstring &file, LONG width, LONG height) {
+    check(!file.empty(), "a zaznam_*.mp4 lands in the chosen folder");
+    if (file.empty())
+        return;
+    const VideoFacts video = read_video(ffmpeg, file);
+    const std::string size = std::to_string(video.width) + "x" + std::to_string(video.height);
+    check(video.codec == "h264" && video.yuv420p,
+          "the recording is H.264 in yuv420p (got '" + video.codec + "')");
+    check(video.width == width && video.height == height,
+          "the recording is " + std::to_string(width) + "x" + std::to_string(height) + " (got " +
+              size + ")");
+    check(video.seconds >= 2 && video.seconds <= 60,
+          "the recording lasts 2 to 60 s (got " + seconds_text(video.seconds) + ")");
+    std::string complaints;
+    const long code =
+        run_program(ffmpeg, L"-v error -i \"" + file + L"\" -f null -", complaints, 120000);
+    check(code == 0 && complaints.find_first_not_of(" \r\n") == std::string::npos,
+          "FFmpeg decodes every frame of it without an error (exit " + std::to_string(code) +
+              (complaints.empty() ? std::string() : ": " + complaints.substr(0, 300)) + ")");
+}
+
+int run_ffmpeg7_record(const std::wstring &exe, const std::wstring &ffmpeg,
+                       const std::wstring &folder, const std::wstring &mode,
+                       const std::wstring &encoder, int seconds) {
+    const bool monitor = mode == L"monitor";
+    if (!prepare_ffmpeg7_store(ffmpeg, folder, encoder, monitor ? 1 : 0)) {
+        check(false, "write the program's starting settings");
+        return 1;
+    }
+    Child child;
+    const ULONGLONG started = GetTickCount64();
+    if (!start(exe, child)) {
+        check(false, "start the recorder");
+        return 1;
+    }
+    HWND window = wait_for_main_window(child);
+    check(window != nullptr, "the recorder shows its main window");
+    if (!window)
+        return 1;
+    std::printf("info window shown %.1f s after the start\n",
+                (GetTickCount64() - started) / 1000.0);
+    const DWORD pid = child.info.dwProcessId;
+    check(ffmpeg_children_of(pid) == 0, "no FFmpeg runs before the hotkey");
+    press_hotkey(GetWindowThreadProcessId(window, nullptr));
+    std::vector<DWORD> pids;
+    check(wait_until([&] { return !(pids = ffmpeg_pids_of(pid)).empty(); }, 30000),
+          "the hotkey starts a recording (FFmpeg child running)");
+    if (pids.empty())
+        return 1;
+    HANDLE recording =
+        OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pids.front());
+    check(recording != nullptr, "the recording's FFmpeg can be looked at");
+    if (!recording)
+        return 1;
+    const std::optional<RECT> region =
+        monitor ? std::optional<RECT>(primary_monitor_evened()) : std::nullopt;
+    check_ffmpeg_command(recording, ffmpeg, folder, gdi_arguments(region));
+    Sleep(static_cast<DWORD>(seconds) * 1000);
+    // A fast-capture attempt that failed would have been replaced by a second FFmpeg by now.
+    check(WaitForSingleObject(recording, 0) == WAIT_TIMEOUT && ffmpeg_pids_of(pid) == pids,
+          "the same FFmpeg still records after " + std::to_string(seconds) +
+              " s (no second start)");
+    const ULONGLONG stop = GetTickCount64();
+    press_hotkey(GetWindowThreadProcessId(window, nullptr));
+    const bool ended = WaitForSingleObject(recording, 14000) == WAIT_OBJECT_0;
+    DWORD code = 0;
+    GetExitCodeProcess(recording, &code);
+    CloseHandle(recording);
+    check(ended && code == 0,
+          "\"q\" ends FFmpeg with status 0 (" +
+              (ended ? "status " + std::to_string(code) + " after " +
+                           seconds_text((GetTickCount64() - stop) / 1000.0) + " s"
+                     : std::string("still running after 14 s")) +
+              ")");
+    check(wait_until([&] { return ffmpeg_children_of(pid) == 0; }, 5000),
+          "no FFmpeg of the recorder is left");
+    if ((window = wait_for_main_window(child)))
+        close_and_expect_zero(child, window, "the recorder");
+    const RECT size = region.value_or(
+        RECT{0, 0, GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)});
+    check_playable(ffmpeg, newest_recording(folder), size.right - size.left,
+                   size.bottom - size.top);
+    const std::wstring kept = text_of(stored_values(), L"encoder");
+    check(kept == L"libx264", "the recorder offered no " + narrow(encoder) +
+                                  ", so it recorded with libx264 and stores that (got '" +
+                                  narrow(kept) + "')");
+    return g_failures == 0 ? 0 : 1;
+}
+
+int run_startup(const std::wstring &exe, const std::wstring &ffmpeg, const std::wstring &folder) {
+    if (!prepare_ffmpeg7_store(ffmpeg, folder, L"libx264", 0)) {
+        check(false, "write the program's starting settings");
+        return 1;
+    }
+    Child child;
+    LARGE_INTEGER frequency{};
+    LARGE_INTEGER begin{};
+    LARGE_INTEGER end{};
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&begin);
+    if (!start(exe, child)) {
+        check(false, "start the recorder");
+        return 1;
+    }
+    HWND window = nullptr;
+    const bool shown = wait_until_fine(
+        [&] { return !child.running() || (window = main_window_of(child.info.dwProcessId)); },
+        kWindowWait);
+    QueryPerformanceCounter(&end);
+    if (!shown || !window) {
+        check(false, "the recorder shows its main window");
+        return 1;
+    }
+    std::printf("startup_ms %lld\n", (end.QuadPart - begin.QuadPart) * 1000 / frequency.QuadPart);
+    std::fflush(stdout);
+    close_and_expect_zero(child, window, "the recorder");
+    return g_failures == 0 ? 0 : 1;
+}
+
+// ---- two monitors (tools/windows/e2e-monitors.sh) ----
+
+// The size of a file in bytes; 0 when there is none.
+unsigned long long file_size(const std::wstring &path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (path.empty() || !GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
+        return 0;
+    return (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+// The rectangle of the monitor that holds `point`, from Windows' own list.
+RECT monitor_at(POINT point) {
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    GetMonitorInfoW(MonitorFromPoint(point, MONITOR_DEFAULTTOPRIMARY), &info);
+    return info.rcMonitor;
+}
+
+POINT centre_of(const RECT &rect) {
+    return POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+}
+
+// The window lies wholly on `monitor`, its centre in the monitor's middle third: a window opens
+// centred on the monitor that holds the pointer, not on the desktop of all monitors, across
+// their border.
+void check_centred_on(HWND window, const RECT &monitor, const std::string &which) {
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    const long width = monitor.right - monitor.left;
+    const long height = monitor.bottom - monitor.top;
+    const POINT centre = centre_of(rect);
+    const bool inside = rect.left >= monitor.left && rect.right <= monitor.right &&
+                        rect.top >= monitor.top && rect.bottom <= monitor.bottom;
+    const bool centred =
+        centre.x >= monitor.left + width / 3 && centre.x <= monitor.right - width / 3 &&
+        centre.y >= monitor.top + height / 3 && centre.y <= monitor.bottom - height / 3;
+    check(inside && centred, "the main window opens centred on the " + which + " (at " +
+                                 std::to_string(rect.left) + "," + std::to_string(rect.top) +
+                                 " to " + std::to_string(rect.right) + "," +
+                                 std::to_string(rect.bottom) + ")");
+}
+
+// A window over `monitor` whose picture changes all the time, like a video playing there: the
+// recording of that monitor then grows with every picture FFmpeg encodes, which is how the
+// driver sees that pictures arrive. Its own thread keeps it painting while the driver waits.
+class MovingPicture {
+public:
+    explicit MovingPicture(const RECT &monitor) : _thread([this, monitor] { run(monitor); }) {}
+    ~MovingPicture() {
+        while (!_window && !_failed)
+            Sleep(10);
+        if (_window)
+            PostMessageW(_window, WM_CLOSE, 0, 0);
+        _thread.join();
+    }
+    MovingPicture(const MovingPicture &) = delete;
+    MovingPicture &operator=(const MovingPicture &) = delete;
+
+private:
+    static LRESULT CALLBACK procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+        if (message == WM_TIMER) {
+            InvalidateRect(hwnd, nullptr, FALSE);
+            return 0;
+        }
+        if (message == WM_PAINT) {
+            PAINTSTRUCT paint{};
+            HDC dc = BeginPaint(hwnd, &paint);
+            RECT area{};
+            GetClientRect(hwnd, &area);
+            // Blocks of new colours every time, which no encoder can make small.
+            static unsigned seed = 12345;
+            for (LONG y = 0; y < area.bottom; y += 32) {
+                for (LONG x = 0; x < area.right; x += 32) {
+                    seed = seed * 1103515245u + 12345u;
+                    HBRUSH brush = CreateSolidBrush(RGB(seed >> 24, seed >> 16, seed >> 8));
+                    const RECT block{x, y, x + 32, y + 32};
+                    FillRect(dc, &block, brush);
+                    DeleteObject(brush);
+                }
+            }
+            EndPaint(hwnd, &paint);
+            return 0;
+        }
+        if (message == WM_DESTROY) {
+            PostQuitMessage(0);
+            return 0;
+        }
+        return DefWindowProcW(hwnd, message, wparam, lparam);
+    }
+
+    void run(const RECT &monitor) {
+        WNDCLASSW kind{};
+        kind.lpfnWndProc = procedure;
+        kind.hInstance = GetModuleHandleW(nullptr);
+        kind.lpszClassName = L"OrvimetDriverMovingPicture";
+        RegisterClassW(&kind);
+        HWND hwnd =
+            CreateWindowExW(WS_EX_TOOLWINDOW, kind.lpszClassName, L"", WS_POPUP, monitor.left,
+                            monitor.top, monitor.right - monitor.left, monitor.bottom - monitor.top,
+                            nullptr, nullptr, kind.hInstance, nullptr);
+        if (!hwnd) {
+            _failed = true;
+            return;
+        }
+        ShowWindow(hwnd, SW_SHOWNOACTIVATE);
+        SetTimer(hwnd, 1, 66, nullptr);
+        _window = hwnd;
+        MSG message;
+        while (GetMessageW(&message, nullptr, 0, 0) > 0)
+            DispatchMessageW(&message);
+    }
+
+    std::atomic<HWND> _window{nullptr};
+    std::atomic<bool> _failed{false};
+    std::thread _thread;
+};
+
+// The stored choice of the monitor list's entry `entry` (the monitor left of the primary is the
+// third entry), recorded with the hotkey through the real program; the choice is kept by the
+// program's end and by a restart.
+int run_monitors(const std::wstring &exe, int seconds, const std::wstring &folder) {
+    constexpr DWORD entry = 2;
+    HKEY key = nullptr;
+    const bool prepared =
+        prepare_store(folder, 15) &&
+        RegOpenKeyExW(HKEY_CURRENT_USER, kStoreKey, 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS &&
+        set_value(key, L"monitor", REG_DWORD, &entry, sizeof entry) &&
+        set_text(key, L"hide_window", L"false"); // the window stays where it is
+    if (key)
+        RegCloseKey(key);
+    if (!prepared) {
+        check(false, "write the program's starting settings");
+        return 1;
+    }
+    const RECT primary = monitor_at(POINT{0, 0});
+    const RECT left = monitor_at(POINT{-1, 0});
+    check(left.right == primary.left, "a monitor lies left of the primary");
+    SetCursorPos(centre_of(primary).x, centre_of(primary).y);
+    Child child;
+    if (!start(exe, child)) {
+        check(false, "start the recorder");
+        return 1;
+    }
+    HWND window = wait_for_main_window(child);
+    check(window != nullptr, "the recorder shows its main window on two monitors");
+    if (!window)
+        return 1;
+    check_centred_on(window, primary, "primary monitor, which holds the pointer");
+    const DWORD pid = child.info.dwProcessId;
+    const DWORD gui_thread = GetWindowThreadProcessId(window, nullptr);
+    {
+        const MovingPicture playing(left);
+        press_hotkey(gui_thread);
+        check(wait_until([&] { return ffmpeg_children_of(pid) > 0; }, 30000),
+              "the hotkey starts a recording (FFmpeg child running)");
+        // FFmpeg appends what it encodes to the file; a start under Wine takes seconds, and a
+        // recording stopped before its first picture holds nothing.
+        check(wait_until([&] { return file_size(newest_recording(folder)) > 256 * 1024; }, 120000),
+              "the pictures of the left monitor go into the recording");
+        Sleep(DWORD(seconds) * 1000);
+        press_hotkey(gui_thread);
+        check(wait_until([&] { return ffmpeg_children_of(pid) == 0; }, 30000),
+              "the hotkey again stops the recording (FFmpeg child ended)");
+    }
+    close_and_expect_zero(child, window, "the recorder");
+
+    const std::wstring file = newest_recording(folder);
+    check(!file.empty(), "a zaznam_*.mp4 of the left monitor lands in the chosen folder");
+    if (!file.empty()) {
+        const VideoFacts video = read_video(ffmpeg_beside(exe), file);
+        const std::string size = std::to_string(video.width) + "x" + std::to_string(video.height);
+        check(video.codec == "h264" && video.yuv420p,
+              "the recording is H.264 in yuv420p (got '" + video.codec + "')");
+        check(video.width == 1280 && video.height == 1024,
+              "the recording is the left monitor's 1280x1024 (got " + size + ")");
+        check(video.seconds >= 1 && video.seconds <= 60,
+              "the recording plays for 1 to 60 s (got " + seconds_text(video.seconds) + ")");
+    }
+    const std::wstring stored = text_of(stored_values(), L"monitor");
+    check(stored == L"2",
+          "the program keeps the left monitor chosen at its end (stored '" + narrow(stored) + "')");
+    const auto before = stored_values();
+    SetCursorPos(centre_of(left).x, centre_of(left).y);
+    Child again;
+    HWND restarted = start(exe, again) ? wait_for_main_window(again) : nullptr;
+    check(restarted != nullptr, "the recorder started again shows its main window");
+    if (restarted) {
+        check_centred_on(restarted, left, "left monitor, which holds the pointer now");
+        close_and_expect_zero(again, restarted, "the recorder started again");
+    }
+    check(!before.empty() && stored_values() == before,
+          "the choice of the left monitor survives a restart unchanged");
+    return g_failures == 0 ? 0 : 1;
+}
+
 // ---- the user's part around the setup program (tools/windows/test-installer.sh) ----
 
 int run_wait_window(const std::wstring &title, int seconds) {
@@ -804,11 +1315,20 @@ int wmain(int argc, wchar_t **argv) {
         return run_close(argv[2]);
     if (argc >= 3 && std::wcscmp(argv[1], L"answer") == 0)
         return run_answer(argv[2]);
+    if (argc >= 8 && std::wcscmp(argv[1], L"ffmpeg7-record") == 0)
+        return run_ffmpeg7_record(argv[2], argv[3], argv[4], argv[5], argv[6], _wtoi(argv[7]));
+    if (argc >= 5 && std::wcscmp(argv[1], L"startup") == 0)
+        return run_startup(argv[2], argv[3], argv[4]);
+    if (argc >= 5 && std::wcscmp(argv[1], L"monitors") == 0)
+        return run_monitors(argv[2], _wtoi(argv[3]), argv[4]);
     std::fprintf(stderr, "usage: win_driver e2e <exe> <seconds> <folder> | "
                          "kill-while-recording <exe> <seconds> <folder> | "
                          "record-until-end <exe> <seconds> <folder> | "
                          "wait-window <title> <seconds> | "
                          "record-start <title> | close <title> | answer <title> | "
-                         "wait-program <seconds> | record-program | foreign-window <title>\n");
+                         "wait-program <seconds> | record-program | foreign-window <title> | "
+                         "ffmpeg7-record <exe> <ffmpeg> <folder> <desktop|monitor> <encoder> "
+                         "<seconds> | startup <exe> <ffmpeg> <folder> | "
+                         "monitors <exe> <seconds> <folder>\n");
     return 2;
 }

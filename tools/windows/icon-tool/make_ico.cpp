@@ -2,10 +2,12 @@
 // Windows asks for (16 to 48 pixels in lists, menus and the title bar, 64 and 256 in Explorer's
 // larger views). Entries below 256 pixels are 32-bit bitmaps with an AND mask, which every
 // consumer of icon files reads; the 256-pixel entry is PNG-compressed, as Windows itself does.
+// Optionally also the setup program's pictures (setup_pictures.cpp), as 24-bit BMP files.
 //
-//   orvimet-icon-tool <out.ico>
+//   orvimet-icon-tool <out.ico> [<welcome.bmp> <header.bmp>]
 
 #include "app/icons.h"
+#include "setup_pictures.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -107,18 +109,36 @@ QByteArray icon_file() {
     return out;
 }
 
+bool save_file(const char *path, const QByteArray &bytes) {
+    QSaveFile file(QFile::decodeName(path));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) < 0 || !file.commit()) {
+        std::fprintf(stderr, "orvimet-icon-tool: cannot write %s\n", path);
+        return false;
+    }
+    return true;
+}
+
+// Opaque pictures as 24-bit bitmaps, the kind every version of the setup's pages shows.
+QByteArray bmp_file(const QImage &picture) {
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    picture.convertToFormat(QImage::Format_RGB32).save(&buffer, "BMP");
+    return out;
+}
+
 } // namespace
 
 int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: orvimet-icon-tool <out.ico>\n");
+    if (argc != 2 && argc != 4) {
+        std::fprintf(stderr, "usage: orvimet-icon-tool <out.ico> [<welcome.bmp> <header.bmp>]\n");
         return 2;
     }
-    QSaveFile file(QFile::decodeName(argv[1]));
-    if (!file.open(QIODevice::WriteOnly) || file.write(icon_file()) < 0 || !file.commit()) {
-        std::fprintf(stderr, "orvimet-icon-tool: cannot write %s\n", argv[1]);
+    if (!save_file(argv[1], icon_file()))
         return 1;
-    }
+    if (argc == 4 && (!save_file(argv[2], bmp_file(setup_welcome_picture())) ||
+                      !save_file(argv[3], bmp_file(setup_header_picture()))))
+        return 1;
     return 0;
 }

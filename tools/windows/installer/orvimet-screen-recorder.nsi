@@ -8,9 +8,14 @@
 ;   FILES_NSH      generated: installs the deployed folder, file by file
 ;   UNFILES_NSH    generated: removes exactly those files and their folders
 ;   INSTALLED_KB   size of the installed files in KiB (Apps & features)
+;   FFMPEG_FILES_NSH    generated: installs the bundled FFmpeg and its licences
+;   FFMPEG_UNFILES_NSH  generated: removes those licences and the folders (not ffmpeg.exe)
+;   FFMPEG_SIZE    size of the bundled ffmpeg.exe in bytes (tells it from a user's own)
+;   WELCOME_BMP, HEADER_BMP  the pages' pictures (painted at build time from the icon)
+;   LICENSE_EN, LICENSE_SK   the program's licence as the licence page shows it
 ;
 ; Installs for the current user only, without administrator rights. Silent use:
-;   setup.exe /S [/LANG=sk|en] [/DESKTOP=0|1] [/AUTOSTART=0|1] [/D=folder]
+;   setup.exe /S [/LANG=sk|en] [/FFMPEG=0|1] [/DESKTOP=0|1] [/AUTOSTART=0|1] [/D=folder]
 ; (/D must come last and may contain spaces, unquoted, as NSIS wants it.)
 ; Exit codes: 0 installed; 1 cancelled; 2 aborted; 3 the folder cannot be written to;
 ; 4 the program is running and did not close; 5 a switch has an unknown value.
@@ -64,6 +69,8 @@ VIAddVersionKey /LANG=1033 "OriginalFilename" "OrvimetScreenRecorder-${VERSION}-
 Var IsUpgrade      ; 1 when an earlier install is registered
 Var WritingStarted ; 1 once files are being written (a failure from then on cleans up)
 Var CreatedDir     ; 1 when this setup created the install folder
+Var FFmpegWritten  ; 1 once the bundled FFmpeg is being written
+Var FinishText     ; the finish page's words, which depend on what was installed
 
 ;--------------------------------
 ; Pages
@@ -78,12 +85,26 @@ Var CreatedDir     ; 1 when this setup created the install folder
 !define MUI_LANGDLL_WINDOWTITLE "Jazyk inštalácie / Setup language"
 !define MUI_LANGDLL_INFO "Vyberte jazyk. / Choose a language."
 
+; --- The pages' pictures and words (a per-user setup: no "close other applications", no reboot)
+!define MUI_WELCOMEFINISHPAGE_BITMAP "${WELCOME_BMP}"
+!define MUI_HEADERIMAGE
+!define MUI_HEADERIMAGE_RIGHT
+!define MUI_HEADERIMAGE_BITMAP "${HEADER_BMP}"
+!define MUI_WELCOMEPAGE_TITLE "$(WelcomeTitle)"
+!define MUI_WELCOMEPAGE_TEXT "$(WelcomeText)"
 !insertmacro MUI_PAGE_WELCOME
+; The licence is MIT: nothing to agree to, so Next instead of "I Agree".
+!define MUI_LICENSEPAGE_BUTTON "$(^NextBtn)"
+!define MUI_LICENSEPAGE_TEXT_BOTTOM "$(LicenseBottom)"
+!insertmacro MUI_PAGE_LICENSE "$(ProgramLicense)"
+; ---
 !define MUI_PAGE_CUSTOMFUNCTION_LEAVE DirectoryLeave
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_COMPONENTS
 !insertmacro MUI_PAGE_INSTFILES
-!define MUI_FINISHPAGE_TEXT "$(FinishText)"
+!define MUI_PAGE_CUSTOMFUNCTION_PRE FinishPre
+!define MUI_FINISHPAGE_TITLE "$(FinishTitle)"
+!define MUI_FINISHPAGE_TEXT "$FinishText"
 !define MUI_FINISHPAGE_TEXT_LARGE
 !define MUI_FINISHPAGE_RUN "$INSTDIR\${APP_EXE}"
 !define MUI_FINISHPAGE_NOREBOOTSUPPORT
@@ -99,6 +120,8 @@ Var CreatedDir     ; 1 when this setup created the install folder
 
 !include /CHARSET=UTF8 "lang\en.nsh"
 !include /CHARSET=UTF8 "lang\sk.nsh"
+LicenseLangString ProgramLicense ${LANG_ENGLISH} "${LICENSE_EN}"
+LicenseLangString ProgramLicense ${LANG_SLOVAK} "${LICENSE_SK}"
 
 ;--------------------------------
 ; Shared by setup and uninstaller
@@ -144,6 +167,7 @@ FunctionEnd
 
 Var ProgramDir ; the folder whose program ProgramInUse and AskProgramToClose mean
 Var EarlierDir ; setup: the earlier install's folder, when it is another one than $INSTDIR
+Var EarlierFFmpegSize ; setup: the size of the ffmpeg.exe the earlier install wrote there, or ""
 
 ; Identity of the file or folder on the stack, pushed as "volume:index-high:index-low", or ""
 ; when it cannot be opened. Two names of one file (another case, a short name) have one
@@ -362,6 +386,55 @@ Function un.CloseProgram
     Call un.CloseProgramIn
 FunctionEnd
 
+; --- The bundled FFmpeg ---------------------------------------------------------------------
+; ffmpeg\bin\ffmpeg.exe is the last place beside the program where it looks for FFmpeg, so a
+; user's own ffmpeg.exe beside it (or in ffmpeg\) still wins, and none of theirs is replaced.
+; The uninstall entry records the size of the ffmpeg.exe this setup wrote ("FFmpegSize"):
+; a file there of another size is someone else's and stays. "FFmpegComponent" keeps the
+; choice for the next upgrade.
+!define FFMPEG_EXE "ffmpeg\bin\ffmpeg.exe"
+
+; Sets $0 to 1 when ffmpeg\bin\ffmpeg.exe is the one a setup of this program installed.
+!macro DEFINE_OWN_FFMPEG UN
+Function ${UN}OwnFFmpeg
+    Push $1
+    Push $2
+    Push $3
+    StrCpy $0 0
+    ClearErrors
+    ReadRegDWORD $1 HKCU "${UNINSTALL_KEY}" "FFmpegSize"
+    ${IfNot} ${Errors}
+    ${AndIf} ${FileExists} "$INSTDIR\${FFMPEG_EXE}"
+        FileOpen $2 "$INSTDIR\${FFMPEG_EXE}" r
+        ${IfNot} ${Errors}
+            FileSeek $2 0 END $3
+            FileClose $2
+            ${If} $3 = $1
+                StrCpy $0 1
+            ${EndIf}
+        ${EndIf}
+    ${EndIf}
+    Pop $3
+    Pop $2
+    Pop $1
+FunctionEnd
+!macroend
+!insertmacro DEFINE_OWN_FFMPEG ""
+!insertmacro DEFINE_OWN_FFMPEG "un."
+
+; Removes the bundled FFmpeg: its licences always (only this setup puts them there), ffmpeg.exe
+; only when it is the one this setup installed.
+!macro REMOVE_BUNDLED_FFMPEG UN
+    Call ${UN}OwnFFmpeg
+    ${If} $0 = 1
+        Delete "$INSTDIR\${FFMPEG_EXE}"
+    ${EndIf}
+    !include "${FFMPEG_UNFILES_NSH}"
+    DeleteRegValue HKCU "${UNINSTALL_KEY}" "FFmpegSize"
+!macroend
+
+; ---------------------------------------------------------------------------------------------
+
 ;--------------------------------
 ; Setup
 
@@ -448,6 +521,23 @@ Section "!$(SecProgramName)" SecProgram
     ${EndIf}
 SectionEnd
 
+; After the program's section, so the uninstall entry it records into exists.
+Section "$(SecFFmpegName)" SecFFmpeg
+    SetShellVarContext current
+    WriteRegDWORD HKCU "${UNINSTALL_KEY}" "FFmpegComponent" 1
+    Call OwnFFmpeg
+    ${If} $0 = 0
+    ${AndIf} ${FileExists} "$INSTDIR\${FFMPEG_EXE}"
+        ; Someone else's FFmpeg stands where ours would go: it stays, and the program uses it.
+        DetailPrint "$(FFmpegKept)"
+        DeleteRegValue HKCU "${UNINSTALL_KEY}" "FFmpegSize"
+        Return
+    ${EndIf}
+    StrCpy $FFmpegWritten 1
+    !include "${FFMPEG_FILES_NSH}"
+    WriteRegDWORD HKCU "${UNINSTALL_KEY}" "FFmpegSize" ${FFMPEG_SIZE}
+SectionEnd
+
 Section /o "$(SecDesktopName)" SecDesktop
     SetShellVarContext current
     SetOutPath "$INSTDIR"
@@ -466,6 +556,10 @@ Section "-tasks not chosen"
     ${EndIf}
     ${IfNot} ${SectionIsSelected} ${SecAutostart}
         DeleteRegValue HKCU "${RUN_KEY}" "${RUN_VALUE}"
+    ${EndIf}
+    ${IfNot} ${SectionIsSelected} ${SecFFmpeg}
+        !insertmacro REMOVE_BUNDLED_FFMPEG ""
+        WriteRegDWORD HKCU "${UNINSTALL_KEY}" "FFmpegComponent" 0
     ${EndIf}
 SectionEnd
 
@@ -494,6 +588,31 @@ SectionEnd
 !macroend
 
 Var RequestedDir ; the folder given with /D=, as given
+
+; --- The bundled FFmpeg: the component's default and the finish page's words ---------------
+; The component's default: on for a first install, as it was for an upgrade (on when the earlier
+; version did not offer it); /FFMPEG=0|1 decides in the end.
+Function ChooseFFmpegComponent
+    ${If} $IsUpgrade = 1
+        ClearErrors
+        ReadRegDWORD $0 HKCU "${UNINSTALL_KEY}" "FFmpegComponent"
+        ${IfNot} ${Errors}
+        ${AndIf} $0 = 0
+            !insertmacro UnselectSection ${SecFFmpeg}
+        ${EndIf}
+    ${EndIf}
+    ${GetParameters} $R0
+    !insertmacro READ_TASK_SWITCH FFMPEG ${SecFFmpeg}
+FunctionEnd
+
+Function FinishPre
+    ${If} ${SectionIsSelected} ${SecFFmpeg}
+        StrCpy $FinishText "$(FinishTextWithFFmpeg)"
+    ${Else}
+        StrCpy $FinishText "$(FinishTextWithoutFFmpeg)"
+    ${EndIf}
+FunctionEnd
+; ---------------------------------------------------------------------------------------------
 
 ; NSIS quietly replaces a /D= folder it finds unusable (a file where a folder should be) with
 ; the default one; a silent install would then land where nobody asked. Take the folder as
@@ -581,6 +700,11 @@ FunctionEnd
 ; upgrade into a new folder), else "". A relative entry is not followed.
 Function FindEarlierFolder
     ReadRegStr $EarlierDir HKCU "${UNINSTALL_KEY}" "InstallLocation"
+    ClearErrors
+    ReadRegDWORD $EarlierFFmpegSize HKCU "${UNINSTALL_KEY}" "FFmpegSize"
+    ${If} ${Errors}
+        StrCpy $EarlierFFmpegSize ""
+    ${EndIf}
     ${If} $EarlierDir == ""
         Return
     ${EndIf}
@@ -618,7 +742,7 @@ FunctionEnd
 ; After an upgrade into another folder the earlier folder's copy of the program is removed, as
 ; its uninstaller would remove it: left there it would have no Apps & features entry, and its
 ; uninstaller, run one day, would take the shortcuts, the start with Windows and the entry of
-; this install along. Recordings, an ffmpeg.exe and anything else put there stay.
+; this install along. Recordings, an ffmpeg.exe of the user's and anything else put there stay.
 Function RemoveEarlierFolder
     ${If} $EarlierDir == ""
         Return
@@ -634,6 +758,21 @@ Function RemoveEarlierFolder
     DetailPrint "$(RemovingEarlier) $EarlierDir"
     Push $INSTDIR
     StrCpy $INSTDIR $EarlierDir
+    ; The FFmpeg bundled there goes too, but only the ffmpeg.exe that setup wrote (its size as
+    ; recorded then); a user's own stays.
+    ${If} $EarlierFFmpegSize != ""
+    ${AndIf} ${FileExists} "$INSTDIR\${FFMPEG_EXE}"
+        ClearErrors
+        FileOpen $1 "$INSTDIR\${FFMPEG_EXE}" r
+        ${IfNot} ${Errors}
+            FileSeek $1 0 END $2
+            FileClose $1
+            ${If} $2 = $EarlierFFmpegSize
+                Delete "$INSTDIR\${FFMPEG_EXE}"
+            ${EndIf}
+        ${EndIf}
+    ${EndIf}
+    !include "${FFMPEG_UNFILES_NSH}"
     !include "${UNFILES_NSH}"
     Delete "$INSTDIR\uninstall.exe"
     RMDir "$INSTDIR"
@@ -693,6 +832,7 @@ Function .onInit
     ${EndIf}
     !insertmacro READ_TASK_SWITCH DESKTOP ${SecDesktop}
     !insertmacro READ_TASK_SWITCH AUTOSTART ${SecAutostart}
+    Call ChooseFFmpegComponent
 FunctionEnd
 
 ; A first install that fails half-way takes back what it wrote; an upgrade keeps its
@@ -701,6 +841,10 @@ Function .onInstFailed
     ${If} $WritingStarted = 1
     ${AndIf} $IsUpgrade = 0
         SetShellVarContext current
+        ${If} $FFmpegWritten = 1
+            Delete "$INSTDIR\${FFMPEG_EXE}"
+            !include "${FFMPEG_UNFILES_NSH}"
+        ${EndIf}
         !include "${UNFILES_NSH}"
         Delete "$INSTDIR\uninstall.exe"
         RMDir "$INSTDIR"
@@ -726,7 +870,7 @@ FunctionEnd
 
 ; Removes the program's own files, its shortcuts, the start with Windows and the Apps &
 ; features entry. The settings stay (a reinstall finds them), and so does everything else in
-; the folder: recordings, an ffmpeg.exe put beside the program.
+; the folder: recordings, an ffmpeg.exe put beside the program or in ffmpeg\bin\ by the user.
 Section "Uninstall"
     SetShellVarContext current
     Call un.CloseProgram
@@ -738,6 +882,7 @@ Section "Uninstall"
         Abort
     ${EndIf}
 
+    !insertmacro REMOVE_BUNDLED_FFMPEG "un."
     !include "${UNFILES_NSH}"
     Delete "$INSTDIR\uninstall.exe"
     RMDir "$INSTDIR"
