@@ -71,6 +71,7 @@ public:
     // The setup program asks the program to close: as the window's close button does, a
     // recording is ended only when the user agrees.
     void _on_close_request();
+    void _refuse_starts_from_now();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -95,6 +96,8 @@ private:
     bool _ending = false;
     // Windows has asked whether the session may end, and has not cancelled it since.
     bool _session_ending = false;
+    // The end of the session is certain: nothing starts any more.
+    bool _session_over = false;
     bool _asking_to_end = false;
 
     // ---- controls (app/window_ui.cpp) ----

@@ -95,11 +95,21 @@ void RecorderWindow::_end_unattended() {
 void RecorderWindow::_on_session_query(bool certain) {
     _session_ending = true;
     _save_settings();
+    if (certain)
+        _refuse_starts_from_now();
     if (certain && process) {
         _unattended_end = true;
         let_children_outlive_this_program();
         stop_recording();
     }
+}
+
+// A recording started now would be cut by the end of the session (the hotkey may still be
+// waiting in the queue until the orderly end has begun).
+void RecorderWindow::_refuse_starts_from_now() {
+    _session_over = true;
+    if (tray_toggle_action && !process)
+        tray_toggle_action->setEnabled(false);
 }
 
 void RecorderWindow::_on_session_end(bool ending) {
@@ -110,6 +120,7 @@ void RecorderWindow::_on_session_end(bool ending) {
     QElapsedTimer since_announced;
     since_announced.start();
     _session_ending = true;
+    _refuse_starts_from_now();
     _unattended_end = true; // nobody is there to answer a box
     // Before any wait: from now on Windows may end this program at any moment, and neither may
     // that take a finishing FFmpeg along nor lose what the user chose.

@@ -211,6 +211,32 @@ private slots:
         QCOMPARE(answer.seen.size(), 0);
     }
 
+    // Once the end is certain, announced or critical, nothing starts: a hotkey still waiting in
+    // the queue would start a recording that the end then cuts without a word.
+    void nothing_starts_once_the_end_is_certain_data() {
+        QTest::addColumn<bool>("critical");
+        QTest::newRow("announced") << false;
+        QTest::newRow("critical question") << true;
+    }
+    void nothing_starts_once_the_end_is_certain() {
+        QFETCH(bool, critical);
+        BoxAnswerer answer;
+        w->_on_session_query(critical);
+        bool started = false;
+        QTimer::singleShot(0, w.get(), [this, critical, &started] {
+            if (!critical)
+                w->_on_session_end(true);
+            w->toggle_recording();
+            started = inside(w).process != nullptr;
+            if (critical)
+                w->_on_session_end(true);
+        });
+        QCOMPARE(run_until_quit(30000), 0);
+        QVERIFY(!started);
+        QCOMPARE(recording_runs(), 0);
+        QCOMPARE(answer.seen.size(), 0);
+    }
+
     // The setup asks the program to close while it records: the user is asked, once however
     // often the setup asks meanwhile; "No" keeps recording, "Yes" saves it and ends.
     void close_request_while_recording() {
