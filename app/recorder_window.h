@@ -61,9 +61,17 @@ public:
     // The system ends the program (SIGTERM, SIGINT, the end of the session): the same orderly
     // end as the quit entry, with nobody there to answer a box.
     void _end_unattended();
-    // Windows asks whether the session may end: the recording is finished the orderly way
-    // before the answer, with the session held meanwhile.
-    void _on_session_ending();
+    // Windows asks whether the session may end (`certain`: it ends whatever anyone answers).
+    // The settings are kept at once; the recording is stopped only when the end is certain.
+    void _on_session_query(bool certain);
+    // The end of the session is decided (`ending` false: it was cancelled, and the recording
+    // goes on). The recording is finished within the time Windows gives; the rest of the
+    // orderly end follows once Windows has its answer.
+    void _on_session_end(bool ending);
+    // The setup program asks the program to close: as the window's close button does, a
+    // recording is ended only when the user agrees.
+    void _on_close_request();
+    void _refuse_starts_from_now();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -82,8 +90,15 @@ private:
     // Stops a recording and waits for its end, at most `grace_ms` before FFmpeg is killed; the
     // outcome is reported inside the wait.
     void _finish_recording_for_exit(int grace_ms);
+    // Asks whether a running recording may be ended to quit; one question at a time.
+    bool _agrees_to_end_recording();
     bool _unattended_end = false;
     bool _ending = false;
+    // Windows has asked whether the session may end, and has not cancelled it since.
+    bool _session_ending = false;
+    // The end of the session is certain: nothing starts any more.
+    bool _session_over = false;
+    bool _asking_to_end = false;
 
     // ---- controls (app/window_ui.cpp) ----
     void _build_ui();

@@ -3,6 +3,8 @@
 #include "app/recorder_window.h"
 #include "app/texts.h"
 #include "platform/hotkey.h"
+#include "platform/session_end.h"
+#include "platform/session_window.h"
 #include "platform/termination_signals.h"
 
 #include <QApplication>
@@ -13,6 +15,8 @@
 #include <QProcess>
 #include <QSettings>
 #include <QTranslator>
+
+#include <utility>
 
 namespace orvimet {
 
@@ -41,11 +45,17 @@ std::unique_ptr<NativeMessageFilter> make_message_filter(RecorderWindow &window,
     } else {
         window.note_hotkey_unavailable();
     }
-    auto filter = std::make_unique<NativeMessageFilter>(
-        on_hotkey, [&window] { window.schedule_audio_refresh(); });
-    filter->set_session_end([&window] { window._on_session_ending(); },
-                            [&window] { window._end_unattended(); });
-    return filter;
+    return std::make_unique<NativeMessageFilter>(on_hotkey,
+                                                 [&window] { window.schedule_audio_refresh(); });
+}
+
+std::unique_ptr<SessionWindow> make_session_window(RecorderWindow &window) {
+    SessionCallbacks callbacks;
+    callbacks.on_query = [&window](bool certain) { window._on_session_query(certain); };
+    callbacks.on_end = [&window](bool ending) { window._on_session_end(ending); };
+    callbacks.on_close_request = [&window] { window._on_close_request(); };
+    return std::make_unique<SessionWindow>(std::move(callbacks),
+                                           tr(QStringLiteral("Dokončuje sa nahrávka…")));
 }
 
 int app_main(int argc, char *argv[]) {
@@ -79,6 +89,10 @@ int app_main(int argc, char *argv[]) {
     }
 
     RecorderWindow window;
+    // The end of the session and the setup's request to close reach the program here, whether
+    // or not its main window is ever shown.
+    end_this_program_first();
+    const std::unique_ptr<SessionWindow> session = make_session_window(window);
 
     const bool hotkey_registered = register_global_hotkey();
     const std::unique_ptr<NativeMessageFilter> filter =

@@ -9,6 +9,7 @@ namespace orvimet {
 
 class NativeMessageFilter;
 class RecorderWindow;
+class SessionWindow;
 
 // The whole life of the program: identity, language, single instance, window, event loop,
 // and the restart after a language change. Returns the process's exit status.
@@ -18,6 +19,10 @@ int app_main(int argc, char *argv[]);
 // registered (the hide option then stops naming it); device changes always refresh the lists.
 std::unique_ptr<NativeMessageFilter> make_message_filter(RecorderWindow &window,
                                                          bool hotkey_registered);
+
+// The program's session window (platform/session_window.h) wired to the window: the end of the
+// session and the setup's request to close.
+std::unique_ptr<SessionWindow> make_session_window(RecorderWindow &window);
 
 // Where the single-instance lock lives (in the temporary directory).
 QString lock_file_path();

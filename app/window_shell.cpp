@@ -1,14 +1,16 @@
 #include "app/recorder_window.h"
 
 #include "app/texts.h"
-#include "platform/session_end.h"
+#include "platform/child_lifetime.h"
 #include "recording/ffmpeg_supervisor.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QSettings>
+#include <QTimer>
 
 #include <utility>
 
@@ -18,6 +20,10 @@ namespace {
 
 // How long the end of the program waits for FFmpeg to finish the file before it is killed.
 constexpr int QUIT_WAIT_MS = 10000;
+// Windows ends a program without a visible window that has not answered about 5 s after the
+// end of the session was announced. The recording is finished within this; should FFmpeg need
+// longer, it finishes the file on its own.
+constexpr int SESSION_END_WAIT_MS = 4000;
 
 } // namespace
 
@@ -44,20 +50,33 @@ void RecorderWindow::_finish_recording_for_exit(int grace_ms) {
         process->finish_within(grace_ms);
 }
 
+bool RecorderWindow::_agrees_to_end_recording() {
+    // A second request while the question is open (the setup asking again) waits for its answer.
+    if (_asking_to_end)
+        return false;
+    _asking_to_end = true;
+    const auto answer = QMessageBox::question(
+        this, APP_NAME,
+        orvimet::tr(QStringLiteral("Nahrávanie stále beží. Zastaviť ho a ukončiť aplikáciu?")),
+        QMessageBox::Yes | QMessageBox::No);
+    _asking_to_end = false;
+    return answer == QMessageBox::Yes;
+}
+
 void RecorderWindow::closeEvent(QCloseEvent *event) {
-    if (process && !_unattended_end && !qApp->isSavingSession()) {
-        const auto answer = QMessageBox::question(
-            this, APP_NAME,
-            orvimet::tr(QStringLiteral("Nahrávanie stále beží. Zastaviť ho a ukončiť aplikáciu?")),
-            QMessageBox::Yes | QMessageBox::No);
-        if (answer != QMessageBox::Yes) {
-            event->ignore();
-            return;
-        }
+    if (process && !_unattended_end && !qApp->isSavingSession() && !_agrees_to_end_recording()) {
+        event->ignore();
+        return;
     }
     _wind_down();
     event->accept();
     QApplication::quit();
+}
+
+void RecorderWindow::_on_close_request() {
+    if (process && !_unattended_end && !_agrees_to_end_recording())
+        return;
+    _quit();
 }
 
 void RecorderWindow::_quit() {
@@ -70,18 +89,52 @@ void RecorderWindow::_end_unattended() {
     _quit();
 }
 
-void RecorderWindow::_on_session_ending() {
-    if (process) {
-        // Nobody is there to answer a box, and the session waits for this answer.
-        const bool was_unattended = std::exchange(_unattended_end, true);
-        const quintptr handle = winId();
-        block_session_end(handle, orvimet::tr(QStringLiteral("Dokončuje sa nahrávka…")));
-        _finish_recording_for_exit(QUIT_WAIT_MS);
-        unblock_session_end(handle);
-        _unattended_end = was_unattended;
-    }
-    // Another program may still cancel the end; what the user chose is kept already.
+// The recording is finished at the announcement, not at the question: another program may
+// still cancel the end after the question, and a recording ended then would have been ended for
+// nothing. Only when nothing can cancel it is FFmpeg told at once, gaining the time in between.
+void RecorderWindow::_on_session_query(bool certain) {
+    _session_ending = true;
     _save_settings();
+    if (certain)
+        _refuse_starts_from_now();
+    if (certain && process) {
+        _unattended_end = true;
+        let_children_outlive_this_program();
+        stop_recording();
+    }
+}
+
+// A recording started now would be cut by the end of the session (the hotkey may still be
+// waiting in the queue until the orderly end has begun).
+void RecorderWindow::_refuse_starts_from_now() {
+    _session_over = true;
+    if (tray_toggle_action && !process)
+        tray_toggle_action->setEnabled(false);
+}
+
+void RecorderWindow::_on_session_end(bool ending) {
+    if (!ending) {
+        _session_ending = false;
+        return;
+    }
+    QElapsedTimer since_announced;
+    since_announced.start();
+    _session_ending = true;
+    _refuse_starts_from_now();
+    _unattended_end = true; // nobody is there to answer a box
+    // Before any wait: from now on Windows may end this program at any moment, and neither may
+    // that take a finishing FFmpeg along nor lose what the user chose.
+    let_children_outlive_this_program();
+    _save_settings();
+    if (process) {
+        stop_recording(); // "q" to a running FFmpeg; a run not launched yet is cancelled here
+        if (process)
+            process->finish_within(qMax(0, SESSION_END_WAIT_MS - int(since_announced.elapsed())),
+                                   FfmpegSupervisor::Overdue::LetRun);
+    }
+    // Should Windows not end the program first, the orderly end follows (and waits for an
+    // FFmpeg still writing) once Windows has this answer.
+    QTimer::singleShot(0, this, &RecorderWindow::_quit);
 }
 
 void RecorderWindow::_language_changed(int /*index*/) {

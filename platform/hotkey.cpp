@@ -32,20 +32,13 @@ NativeAction classify_native_message(const QByteArray &event_type, unsigned mess
         return NativeAction::Hotkey;
     if (message == WM_DEVICECHANGE_MSG)
         return NativeAction::DeviceChange;
-    if (message == WM_QUERYENDSESSION_MSG)
-        return NativeAction::QueryEndSession;
-    if (message == WM_ENDSESSION_MSG && wparam != 0)
-        return NativeAction::EndSession;
+    if (message == WM_QUERYENDSESSION_MSG || message == WM_ENDSESSION_MSG)
+        return NativeAction::SessionEnd;
     return NativeAction::None;
 }
 
 NativeMessageFilter::NativeMessageFilter(Callback on_hotkey, Callback on_device_change)
     : _on_hotkey(std::move(on_hotkey)), _on_device_change(std::move(on_device_change)) {}
-
-void NativeMessageFilter::set_session_end(Callback on_query, Callback on_end) {
-    _on_query_end_session = std::move(on_query);
-    _on_end_session = std::move(on_end);
-}
 
 NativeAction NativeMessageFilter::handle_message(const QByteArray &event_type, unsigned message,
                                                  quintptr wparam) {
@@ -57,12 +50,7 @@ NativeAction NativeMessageFilter::handle_message(const QByteArray &event_type, u
     case NativeAction::DeviceChange:
         call_dropping_failures(_on_device_change);
         break;
-    case NativeAction::QueryEndSession:
-        call_dropping_failures(_on_query_end_session);
-        break;
-    case NativeAction::EndSession:
-        call_dropping_failures(_on_end_session);
-        break;
+    case NativeAction::SessionEnd:
     case NativeAction::None:
         break;
     }

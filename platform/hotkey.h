@@ -31,9 +31,10 @@ bool is_windows_message_type(const QByteArray &event_type);
 inline constexpr unsigned WM_QUERYENDSESSION_MSG = 0x0011;
 inline constexpr unsigned WM_ENDSESSION_MSG = 0x0016;
 
-enum class NativeAction { None, Hotkey, DeviceChange, QueryEndSession, EndSession };
-// Which callback a native message calls; any device change counts, whatever its kind. The end
-// of the session counts only when it really ends (WM_ENDSESSION with a non-zero wParam).
+enum class NativeAction { None, Hotkey, DeviceChange, SessionEnd };
+// Which callback a native message calls; any device change counts, whatever its kind. The end of
+// the session (asked, ended or cancelled) calls none here: it is the session window's
+// (platform/session_window.h), and Qt's own windows only say yes to it.
 NativeAction classify_native_message(const QByteArray &event_type, unsigned message,
                                      quintptr wparam);
 
@@ -44,15 +45,11 @@ public:
     NativeMessageFilter(Callback on_hotkey, Callback on_device_change);
     Q_DISABLE_COPY_MOVE(NativeMessageFilter)
 
-    // Off Windows this acts on nothing: no payload there is a Windows MSG.
+    // Off Windows this acts on nothing: no payload there is a Windows MSG. The end of the session
+    // at one of Qt's windows is answered here (yes, and done) and not passed on: Qt would close
+    // the windows at the question, which asks before a recording is ended, and quit at the end
+    // while the session window is still finishing the recording.
     bool nativeEventFilter(const QByteArray &event_type, void *message, qintptr *result) override;
-
-    // The end of the session. `on_query` runs when Windows asks whether the session may end
-    // (every window is asked; it must cope with being called more than once) and must have
-    // finished what cannot wait when it returns: the filter then says yes on Qt's behalf, so
-    // nothing asks a question that nobody will be there to answer. `on_end` runs when the
-    // session really ends.
-    void set_session_end(Callback on_query, Callback on_end);
 
     // The decoded message: calls the callback it asks for, if there is one, and says which it
     // was. A callback that throws is dropped so that message handling goes on.
@@ -61,8 +58,6 @@ public:
 private:
     Callback _on_hotkey;
     Callback _on_device_change;
-    Callback _on_query_end_session;
-    Callback _on_end_session;
 };
 
 } // namespace orvimet

@@ -3,8 +3,11 @@
 #ifdef Q_OS_WIN
 
 #include "app/records.h"
+#include "platform/session_window.h"
 
 #include "platform/windows_api.h"
+
+#include <cwchar>
 
 namespace orvimet {
 
@@ -17,6 +20,17 @@ static_assert(VK_F9 == HOTKEY_VK_F9);
 #ifdef MOD_NOREPEAT
 static_assert(MOD_NOREPEAT == HOTKEY_MOD_NOREPEAT);
 #endif
+
+namespace {
+
+// Messages taken from the thread's queue reach the filter too, the session window's among them.
+bool is_session_window(HWND hwnd) {
+    wchar_t name[64] = {};
+    return hwnd && GetClassNameW(hwnd, name, 64) > 0 &&
+           std::wcscmp(name, reinterpret_cast<const wchar_t *>(SESSION_WINDOW_CLASS)) == 0;
+}
+
+} // namespace
 
 bool register_global_hotkey() {
     // No window: WM_HOTKEY is posted to this (the GUI) thread's queue.
@@ -32,11 +46,12 @@ bool NativeMessageFilter::nativeEventFilter(const QByteArray &event_type, void *
     if (message && is_windows_message_type(event_type)) {
         const auto *msg = static_cast<const MSG *>(message);
         if (handle_message(event_type, msg->message, quintptr(msg->wParam)) ==
-            NativeAction::QueryEndSession) {
-            // The recording has been finished by now: the session may end. Qt does not see
-            // the message, so it closes no window and no close question holds the session.
+                NativeAction::SessionEnd &&
+            !is_session_window(msg->hwnd)) {
+            // Yes to the question, nothing to the announcement: the session window answers for
+            // the program, and Qt does not see either.
             if (result)
-                *result = TRUE;
+                *result = msg->message == WM_QUERYENDSESSION ? TRUE : 0;
             return true;
         }
     }

@@ -7,6 +7,11 @@ namespace orvimet {
 
 void block_session_end(quintptr, const QString &) {}
 void unblock_session_end(quintptr) {}
+void end_this_program_first() {}
+
+bool session_is_ending() {
+    return false;
+}
 
 } // namespace orvimet
 

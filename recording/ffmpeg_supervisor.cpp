@@ -57,8 +57,7 @@ bool FfmpegSupervisor::request_stop() {
     if (std::exchange(_stop_asked, true))
         return true;
     // FFmpeg's own stop key: it finishes the MP4 (writes its index) and exits with 0.
-    _process.write("q");
-    _process.waitForBytesWritten(STOP_BYTE_WAIT_MS);
+    send_stop_key(_process, STOP_BYTE_WAIT_MS);
     _stop_timer.start();
     return true;
 }
@@ -67,7 +66,7 @@ void FfmpegSupervisor::kill() {
     _process.kill();
 }
 
-bool FfmpegSupervisor::finish_within(int grace_ms) {
+bool FfmpegSupervisor::finish_within(int grace_ms, Overdue overdue) {
     ++_waits;
     _launch_timer.stop();
     if (_process.state() == QProcess::Starting)
@@ -75,7 +74,7 @@ bool FfmpegSupervisor::finish_within(int grace_ms) {
     else if (_process.state() == QProcess::Running)
         request_stop();
     if (_process.state() != QProcess::NotRunning && !_process.waitForFinished(grace_ms) &&
-        _process.state() != QProcess::NotRunning) {
+        _process.state() != QProcess::NotRunning && overdue == Overdue::Kill) {
         emit stopOverdue(); // the window notes it in the log and kills
         if (_process.state() != QProcess::NotRunning)
             _process.kill();

@@ -44,12 +44,17 @@ public:
     bool request_stop();
     void kill();
 
+    // What becomes of an FFmpeg still running when the grace is over: killed, or left to
+    // finish its file while the caller goes on (at the end of the session, when Windows may end
+    // this program any moment and FFmpeg is better off writing on alone).
+    enum class Overdue { Kill, LetRun };
     // The one way to wait for the end: asks for the stop if not yet asked (a process still
     // starting is killed: it has recorded nothing), waits up to
     // `grace_ms`, then reports the run as overdue (stopOverdue), kills what still runs and
     // waits up to KILL_WAIT_MS. The end signal is delivered inside the wait. Returns true when
     // the process had ended when it returned. Never longer than grace_ms + KILL_WAIT_MS.
-    bool finish_within(int grace_ms);
+    // With Overdue::LetRun it returns when the grace is over, reporting and killing nothing.
+    bool finish_within(int grace_ms, Overdue overdue = Overdue::Kill);
 
     // Hands the supervisor back: it stops talking to anyone and is deleted once no wait of its
     // own is on the stack (its destructor then ends a child that still runs).

@@ -235,6 +235,14 @@ Verdict judge_recording(int exit_code, bool stopping, qint64 file_size, const Mp
     return Verdict::Failed;
 }
 
+Verdict judge_session_end(qint64 file_size, const Mp4Facts &mp4) {
+    if (file_size <= 0)
+        return Verdict::Failed;
+    if (!mp4.complete)
+        return Verdict::Incomplete;
+    return mp4.has_video ? Verdict::Saved : Verdict::NothingRecorded;
+}
+
 bool wants_gdi_retry(int exit_code, bool stopping, std::optional<qint64> ms_since_launch,
                      bool has_retry_line) {
     return exit_code != 0 && !stopping && ms_since_launch && *ms_since_launch < QUICK_FAILURE_MS &&

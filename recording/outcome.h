@@ -59,6 +59,14 @@ enum class Verdict {
 // ended from outside can exit with 0 (Windows' taskkill /f does) having written no index.
 Verdict judge_recording(int exit_code, bool stopping, qint64 file_size, const Mp4Facts &mp4);
 
+// The verdict on a run that ended while the session ends. FFmpeg may have been ended by the
+// system then rather than by us (on Windows its console hears of the end too, and FFmpeg finishes
+// its file on its own and exits with 255), so its exit code says nothing: the file decides. A
+// complete MP4 with video is a recording, one without any is as good as a cancel, a file without
+// its index is incomplete, no file has failed. (No GDI retry either then: its "-y" would
+// overwrite that file.)
+Verdict judge_session_end(qint64 file_size, const Mp4Facts &mp4);
+
 // Whether a finished run is a quick fast-capture failure that deserves the one GDI retry.
 bool wants_gdi_retry(int exit_code, bool stopping, std::optional<qint64> ms_since_launch,
                      bool has_retry_line);

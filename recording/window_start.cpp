@@ -88,7 +88,7 @@ std::optional<CaptureTarget> RecorderWindow::_capture_target(QString &error) con
 
 void RecorderWindow::start_recording() {
     // Once the program has begun to end, it starts nothing it would not see to its end.
-    if (process || _ending)
+    if (process || _ending || _session_over)
         return;
     // One refusal at a time: the hotkey pressed again while one is open brings it forward.
     if (_start_refusal) {

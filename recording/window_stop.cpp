@@ -2,6 +2,7 @@
 
 #include "app/texts.h"
 #include "platform/monitors.h"
+#include "platform/session_end.h"
 #include "recording/ffmpeg_supervisor.h"
 #include "recording/outcome.h"
 
@@ -97,9 +98,12 @@ void RecorderWindow::_on_process_finished(int exit_code, QProcess::ExitStatus /*
     _release_process();
     _set_recording_ui(false);
 
+    // At the end of the session Windows may have ended FFmpeg before it asked this program.
+    const bool session_end = _session_ending || session_is_ending();
     const std::optional<qint64> since_launch =
         _launch_clock.isValid() ? std::optional<qint64>(_launch_clock.elapsed()) : std::nullopt;
-    if (wants_gdi_retry(exit_code, _stopping, since_launch, _retry_args.has_value()) &&
+    if (!session_end &&
+        wants_gdi_retry(exit_code, _stopping, since_launch, _retry_args.has_value()) &&
         _restart_with_gdi())
         return;
     _retry_args.reset();
@@ -113,7 +117,8 @@ void RecorderWindow::_on_process_finished(int exit_code, QProcess::ExitStatus /*
 
     const qint64 size = output_file_size(output_path);
     const Mp4Facts mp4 = size > 0 ? inspect_mp4(output_path) : Mp4Facts{};
-    const Verdict verdict = judge_recording(exit_code, _stopping, size, mp4);
+    const Verdict verdict = session_end ? judge_session_end(size, mp4)
+                                        : judge_recording(exit_code, _stopping, size, mp4);
     _stopping = false;
     // A file without a single frame is no recording; it is ours (every run gets a new name).
     if (verdict == Verdict::NothingRecorded || verdict == Verdict::NoRecordingLeft)
@@ -158,7 +163,7 @@ void RecorderWindow::_on_process_finished(int exit_code, QProcess::ExitStatus /*
     log_check->setChecked(true);
     // At the end of the session, or when the system ends the program, nobody answers a box:
     // the status line and the log tell it.
-    if (_unattended_end)
+    if (_unattended_end || session_end)
         return;
     // Modal: a new recording may start from the tray or the hotkey while this is open; nothing
     // below this line touches the recording state.

@@ -75,11 +75,11 @@ void TestNativeFilter::classify_data() {
     QTest::newRow("other message with the hotkey id")
         << DISPATCHER << 0x0100u << id << NativeAction::None;
     QTest::newRow("may the session end?")
-        << GENERIC << WM_QUERYENDSESSION_MSG << quintptr(0) << NativeAction::QueryEndSession;
+        << GENERIC << WM_QUERYENDSESSION_MSG << quintptr(0) << NativeAction::SessionEnd;
     QTest::newRow("the session ends")
-        << GENERIC << WM_ENDSESSION_MSG << quintptr(1) << NativeAction::EndSession;
+        << GENERIC << WM_ENDSESSION_MSG << quintptr(1) << NativeAction::SessionEnd;
     QTest::newRow("the session end was cancelled")
-        << GENERIC << WM_ENDSESSION_MSG << quintptr(0) << NativeAction::None;
+        << GENERIC << WM_ENDSESSION_MSG << quintptr(0) << NativeAction::SessionEnd;
     QTest::newRow("X11 event type")
         << QByteArray("xcb_generic_event_t") << WM_HOTKEY_MSG << id << NativeAction::None;
     QTest::newRow("macOS event type") << QByteArray("mac_generic_NSEvent") << WM_DEVICECHANGE_MSG

@@ -136,10 +136,14 @@ private slots:
         QCOMPARE(overdue.size(), 1);
         QCOMPARE(ended.size(), 1); // delivered inside the wait
         QCOMPARE(run.state(), QProcess::NotRunning);
+#ifndef Q_OS_WIN
+        // On Windows "q" goes through the program's own pipe (the guard holds a copy of it),
+        // which QProcess does not count; the once-only rule above is the same there.
         qint64 bytes = 0;
         for (const auto &args : written)
             bytes += args.at(0).toLongLong();
         QCOMPARE(bytes, 1);
+#endif
     }
 
     // Handing the run back from inside its own wait (an outcome box with a nested event loop)

@@ -369,6 +369,31 @@ private slots:
         QCOMPARE(int(orvimet::judge_recording(exit_code, stopping, size, mp4)), verdict);
     }
 
+    // While the session ends the file alone decides: FFmpeg may have been ended by Windows
+    // (exit code 255 after finishing the file on its console's end-of-session event) or by us.
+    void judge_session_end_data() {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("moov");
+        QTest::addColumn<bool>("video");
+        QTest::addColumn<int>("verdict");
+        const int saved = int(Verdict::Saved);
+        QTest::newRow("complete with video") << qint64(5000) << true << true << saved;
+        QTest::newRow("complete, no frame yet")
+            << qint64(262) << true << false << int(Verdict::NothingRecorded);
+        QTest::newRow("cut before the index")
+            << qint64(5000) << false << false << int(Verdict::Incomplete);
+        QTest::newRow("48 bytes without an index")
+            << qint64(48) << false << false << int(Verdict::Incomplete);
+        QTest::newRow("no file") << qint64(0) << false << false << int(Verdict::Failed);
+    }
+    void judge_session_end() {
+        QFETCH(qint64, size);
+        QFETCH(bool, moov);
+        QFETCH(bool, video);
+        QFETCH(int, verdict);
+        QCOMPARE(int(orvimet::judge_session_end(size, Mp4Facts{moov, video})), verdict);
+    }
+
     // Real files: a recording has a video track; FFmpeg stopped before its first frame, or a
     // track of sound alone, has none; a handler box outside a track does not count.
     void inspect_mp4_video() {

@@ -14,6 +14,7 @@ target=$2
 
 mkdir -p "$target/platforms" "$target/styles"
 cp -u "$exe" "$target/"
+cp -u "$(dirname "$exe")/orvimet-ffmpeg-guard.exe" "$target/" # finishes a killed recorder's file
 for dll in Qt6Core Qt6Gui Qt6Widgets; do
     cp -u "$ORVIMET_QT_MINGW/bin/$dll.dll" "$target/"
 done

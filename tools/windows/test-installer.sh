@@ -19,6 +19,11 @@
 #      languages: every page photographed and checked, then the program's first start, which
 #      runs the bundled FFmpeg and shows no red not-found status ("Pripravené."); the pictures
 #      go to setup-shots-<scale>/<language>/.
+#   9. a program started with --tray (no window): recording, setup fails with exit code 4 and
+#      the program asks its user; idle, setup closes it; another program's window titled
+#      "Orvimet Screen Recorder notes.txt" stays open throughout; a relative /D= is refused
+#      with exit code 5; an upgrade into another folder removes the earlier copy, its bundled
+#      FFmpeg included.
 # Ends with the line "windows installer: N passed, M failed"; exits non-zero on any failure.
 #
 # usage: test-installer.sh [build-dir]      (default build-win/ of the repository)
@@ -464,6 +469,99 @@ case_upgrade() {
         test "$(reg_value "$uninstall_key" DisplayVersion)" = "$version"
 }
 
+# --- the program in the tray, a window titled like it, the folder switches -----------------
+
+# Starts the installed program as "start with Windows" does (--tray: no window, only the tray
+# icon), by its Windows path, and waits until it is up (its hidden session window).
+start_tray_program() { # <Windows folder>
+    (exec "$wine" "$1\\orvimet-screen-recorder.exe" --tray) >"$logs/program-$prefix_count-tray.log" 2>&1 &
+    program_pid=$!
+    "$wine" "$driver" wait-program 180 >/dev/null 2>&1
+}
+
+case_tray_program() {
+    echo "--- a program started with --tray, recording and idle; another program's window titled like it; a relative /D=; an upgrade into another folder"
+    new_prefix
+    local win_dir='C:\Tools\Orvimet Screen Recorder' rc
+    local dir
+    dir=$(linux_path "$win_dir")
+    run_setup /S /LANG=en "/D=$win_dir"
+    check "setup /S /D=$win_dir ends with 0" test $? -eq 0
+
+    # A relative folder would install below whatever folder setup was started in.
+    mkdir -p "$work/cwd"
+    pushd "$work/cwd" >/dev/null || return
+    run_setup /S '/D=Relative\Orvimet Screen Recorder'
+    rc=$?
+    popd >/dev/null || return
+    check "setup /S /D=<relative folder> fails with exit code 5 (got $rc)" test $rc -eq 5
+    check "and says why on standard error" grep -q 'full path' "$logs/setup-$setup_runs.log"
+    check "nothing is written below setup's working folder" test -z "$(ls -A "$work/cwd")"
+    check "the install stays registered where it was" \
+        test "$(reg_value "$uninstall_key" InstallLocation)" = "$win_dir"
+
+    local out=$WINEPREFIX/drive_c/recordings
+    mkdir -p "$out"
+    reg_set "$settings_key" ffmpeg REG_SZ "$(winpath "$ORVIMET_WIN_FFMPEG_DIR/ffmpeg.exe")"
+    reg_set "$settings_key" output_dir REG_SZ 'C:\recordings'
+    reg_set "$settings_key" audio REG_SZ false
+
+    # Another program's window whose title starts like the program's (an editor with a file of
+    # that name open): setup must leave it alone.
+    local foreign_title="$app_name notes.txt"
+    "$wine" "$driver" foreign-window "$foreign_title" >"$logs/foreign-window.log" 2>&1 &
+    local foreign=$!
+    "$wine" "$driver" wait-window "$foreign_title" 60 >/dev/null 2>&1
+    check "a foreign window \"$foreign_title\" is open" test $? -eq 0
+
+    start_tray_program "$win_dir"
+    check "the program started with --tray runs" test $? -eq 0
+    "$wine" "$driver" record-program >"$logs/record-program.log" 2>&1
+    check "the program in the tray records after the hotkey (FFmpeg runs)" test $? -eq 0
+
+    echo "; left by the test" >>"$dir/qt.conf"
+    run_setup /S
+    rc=$?
+    check "setup over the recording program in the tray fails with exit code 4 (got $rc)" \
+        test $rc -eq 4
+    check "setup replaced none of its files" grep -q '^; left by the test' "$dir/qt.conf"
+    check "the program still runs" kill -0 "$program_pid"
+    "$wine" "$driver" wait-window "$app_name" 20 >/dev/null 2>&1
+    check "the program in the tray asks its user whether to end the recording" test $? -eq 0
+    "$wine" "$driver" answer "$app_name" >/dev/null 2>&1
+    program_exit 60
+    check "after the user agreed, the program ends with status 0" test $? -eq 0
+    local mp4
+    mp4=$(find "$out" -name 'zaznam_*.mp4' -size +1k | head -n1)
+    check "the recording was saved and plays" bash -c \
+        "[ -n '$mp4' ] && ffprobe -v error -show_entries stream=codec_name -of csv=p=0 '$mp4' | grep -q h264"
+
+    # Idle in the tray, while setup moves the program into another folder: setup closes the
+    # program of the earlier folder and removes that copy, keeping what the user put there.
+    start_tray_program "$win_dir"
+    check "the program starts with --tray again" test $? -eq 0
+    reg_set "$settings_key" fps REG_DWORD 99 # changed behind its back: its save at the end undoes it
+    echo recording >"$dir/zaznam_2026-01-01_12-00-00.mp4"
+    local new_win='C:\Moved\Orvimet Screen Recorder' new_dir
+    new_dir=$(linux_path "$new_win")
+    run_setup /S "/D=$new_win"
+    check "setup into another folder over the idle program in the tray ends with 0" test $? -eq 0
+    program_exit 30
+    check "the program in the tray was closed in an orderly way (status 0)" test $? -eq 0
+    check "the program saved its settings when setup closed it" \
+        test "$(reg_value "$settings_key" fps)" != 0x63
+    check "the foreign window titled like the program is still open" kill -0 "$foreign"
+    check "the program's files are in the new folder" same_files "$new_dir"
+    check "the earlier folder's program files, bundled FFmpeg and uninstaller are removed" no_program_files "$dir"
+    check "a recording in the earlier folder stays" test -f "$dir/zaznam_2026-01-01_12-00-00.mp4"
+    check "Apps & features names the new folder" \
+        test "$(reg_value "$uninstall_key" InstallLocation)" = "$new_win"
+    check "the Start menu shortcut starts the program in the new folder" \
+        shortcut_to_program "$start_menu/$app_name.lnk" "$new_win"
+    "$wine" "$driver" close "$foreign_title" >/dev/null 2>&1
+    wait "$foreign"
+}
+
 nothing_installed() {
     no_uninstall_entry && [ -z "$(reg_value "$run_key" "$app_name")" ] &&
         [ -z "$(reg_value "$settings_key" language)" ] && [ ! -e "$start_menu/$app_name.lnk" ] &&
@@ -690,6 +788,7 @@ timed case_zip
 timed case_install_and_uninstall
 timed case_running_program
 timed case_upgrade
+timed case_tray_program
 timed case_not_writable
 timed case_ffmpeg_component
 timed case_setup_pages

@@ -10,16 +10,22 @@
 //       hotkey ownership, one recording, orderly end; the recording as FFmpeg reads it;
 //       the settings written back, and kept unchanged by a second start
 //   win_driver kill-while-recording <recorder.exe> <record-seconds> <folder>
-//       the recorder killed outright while it records: FFmpeg must not outlive it
+//       the recorder killed outright (taskkill /f /im) while it records: its guard has
+//       FFmpeg finish the file, which plays, and nothing of the recording is left running
 //   win_driver record-until-end <recorder.exe> <record-seconds> <folder>
-//       starts a recording, says "ok recording", then waits for the recorder to end
-//       on its own (the caller ends the session meanwhile) and checks how it ended and
-//       that the recording plays
+//       starts the recorder with --tray (no window ever shown) and a recording by the
+//       hotkey, says "ok recording", then waits for the recorder to end on its own (the
+//       caller ends the session meanwhile) and checks how it ended, that the recording
+//       plays and that the settings were saved at the end
 //   win_driver wait-window <title> <seconds> | record-start <title> | close <title> |
 //              answer <title>
 //       the user's part around the setup program (tools/windows/test-installer.sh): wait
 //       for a window by its title, start a recording with the hotkey, close the window,
 //       press Enter in a message box
+//   win_driver wait-program <seconds> | record-program | foreign-window <title>
+//       the same for a program started with --tray, found by its hidden session window
+//       (ready, a recording by the hotkey); and a window of the driver's own with the
+//       given title, kept until something closes it (the exit status then is 0)
 //   win_driver ffmpeg7-record <recorder.exe> <ffmpeg.exe> <folder> <desktop|monitor>
 //              <stored encoder> <record-seconds>
 //       the recorder with that FFmpeg as its stored one and that encoder stored as the
@@ -57,6 +63,9 @@
 namespace {
 
 constexpr UINT kHotkeyId = 55201;
+// The program's hidden session window (platform/session_window.h).
+const wchar_t *const kSessionClass = L"OrvimetScreenRecorderSession";
+const wchar_t *const kGuardExe = L"orvimet-ffmpeg-guard.exe";
 constexpr UINT kHotkeyModifiers = MOD_CONTROL | MOD_SHIFT | MOD_NOREPEAT;
 constexpr UINT kHotkeyKey = VK_F9;
 const std::wstring kAppName = L"Orvimet Screen Recorder";
@@ -117,11 +126,13 @@ struct Child {
     }
 };
 
-bool start(const std::wstring &exe, Child &child) {
+bool start(const std::wstring &exe, Child &child, const std::wstring &arguments = {}) {
     std::wstring dir = exe;
     const auto slash = dir.find_last_of(L"\\/");
     dir = slash == std::wstring::npos ? L"." : dir.substr(0, slash);
     std::wstring command = L"\"" + exe + L"\"";
+    if (!arguments.empty())
+        command += L" " + arguments;
     STARTUPINFOW si{};
     si.cb = sizeof si;
     child.started = CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
@@ -213,9 +224,9 @@ bool wait_until_fine(const std::function<bool()> &condition, DWORD timeout_ms) {
     }
 }
 
-// Process ids of the FFmpeg children of one process; no value when the process list cannot be
-// read.
-std::optional<std::vector<DWORD>> ffmpeg_children(DWORD pid) {
+// Process ids of the children of one process with this image name (the parent may be gone
+// already); no value when the process list cannot be read.
+std::optional<std::vector<DWORD>> children_named(DWORD pid, const wchar_t *image) {
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
     if (snapshot == INVALID_HANDLE_VALUE)
         return std::nullopt;
@@ -224,11 +235,40 @@ std::optional<std::vector<DWORD>> ffmpeg_children(DWORD pid) {
     entry.dwSize = sizeof entry;
     for (BOOL more = Process32FirstW(snapshot, &entry); more;
          more = Process32NextW(snapshot, &entry)) {
-        if (entry.th32ParentProcessID == pid && _wcsicmp(entry.szExeFile, L"ffmpeg.exe") == 0)
+        if (entry.th32ParentProcessID == pid && _wcsicmp(entry.szExeFile, image) == 0)
             pids.push_back(entry.th32ProcessID);
     }
     CloseHandle(snapshot);
     return pids;
+}
+
+std::optional<std::vector<DWORD>> ffmpeg_children(DWORD pid) {
+    return children_named(pid, L"ffmpeg.exe");
+}
+
+// The hidden session window of a process, or of any process when `pid` is 0.
+HWND session_window_of(DWORD pid) {
+    HWND found = nullptr;
+    while ((found = FindWindowExW(nullptr, found, kSessionClass, nullptr)))
+        if (pid == 0 || process_of(found) == pid)
+            return found;
+    return nullptr;
+}
+
+// Runs a command line and waits for it; its exit status, or -1.
+long run_command(std::wstring command) {
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                        nullptr, &si, &pi))
+        return -1;
+    CloseHandle(pi.hThread);
+    DWORD code = DWORD(-1);
+    if (WaitForSingleObject(pi.hProcess, 60000) == WAIT_OBJECT_0)
+        GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hProcess);
+    return long(code);
 }
 
 bool process_ends_within(DWORD pid, DWORD timeout_ms) {
@@ -552,70 +592,122 @@ int run_e2e(const std::wstring &exe, int seconds, const std::wstring &folder) {
     return g_failures == 0 ? 0 : 1;
 }
 
-// Starts the recorder at 15 fps into `folder` and a hotkey recording; the FFmpeg ids, or none
-// when that failed.
+// Starts the recorder at 15 fps into `folder` (with --tray when `tray`: no window shown) and a
+// hotkey recording; the FFmpeg ids, or none when that failed.
 std::vector<DWORD> start_recording(const std::wstring &exe, Child &child, int seconds,
-                                   const std::wstring &folder) {
+                                   const std::wstring &folder, bool tray) {
     if (!prepare_store(folder, 15)) {
         check(false, "write the program's starting settings");
         return {};
     }
-    if (!start(exe, child)) {
+    if (!start(exe, child, tray ? L"--tray" : L"")) {
         check(false, "start the recorder");
         return {};
     }
-    HWND window = wait_for_main_window(child);
-    check(window != nullptr, "the recorder shows its main window");
+    const DWORD pid = child.info.dwProcessId;
+    HWND window = nullptr;
+    if (tray) {
+        wait_until([&] { return !child.running() || (window = session_window_of(pid)); },
+                   kWindowWait);
+        check(window != nullptr, "the recorder started with --tray is up (its session window)");
+        // The balloon may take a moment; the main window must never come.
+        check(window && !wait_until([&] { return main_window_of(pid) != nullptr; }, 2000),
+              "started with --tray, it shows no window");
+    } else {
+        window = wait_for_main_window(child);
+        check(window != nullptr, "the recorder shows its main window");
+    }
     if (!window)
         return {};
-    const DWORD pid = child.info.dwProcessId;
     press_hotkey(GetWindowThreadProcessId(window, nullptr));
+    // The recording's FFmpeg, not a probe the window runs meanwhile: the one that made the file.
     std::vector<DWORD> ffmpeg;
-    const bool started = wait_until([&] { return !(ffmpeg = ffmpeg_pids_of(pid)).empty(); }, 30000);
-    check(started, "the hotkey starts a recording (FFmpeg child running)");
+    const bool started = wait_until(
+        [&] {
+            return !newest_recording(folder).empty() && !(ffmpeg = ffmpeg_pids_of(pid)).empty();
+        },
+        60000);
+    check(started, "the hotkey starts a recording (FFmpeg child running, its file made)");
     if (started)
         Sleep(static_cast<DWORD>(seconds) * 1000);
     return ffmpeg;
 }
 
-int run_kill_while_recording(const std::wstring &exe, int seconds, const std::wstring &folder) {
-    Child child;
-    const std::vector<DWORD> ffmpeg = start_recording(exe, child, seconds, folder);
-    if (ffmpeg.empty())
-        return 1;
-    TerminateProcess(child.info.hProcess, 1);
-    check(child.wait_exit(10000) != -1, "the recorder is killed");
-    bool all_ended = true;
-    for (DWORD pid : ffmpeg)
-        all_ended = process_ends_within(pid, 15000) && all_ended;
-    check(all_ended, "FFmpeg ends with the killed recorder (it records on no longer)");
-    for (DWORD pid : ffmpeg) { // leave nothing behind for the next check
-        if (HANDLE h = OpenProcess(PROCESS_TERMINATE, FALSE, pid)) {
-            TerminateProcess(h, 1);
-            CloseHandle(h);
-        }
-    }
-    return g_failures == 0 ? 0 : 1;
-}
-
-int run_record_until_end(const std::wstring &exe, int seconds, const std::wstring &folder) {
-    Child child;
-    const std::vector<DWORD> ffmpeg = start_recording(exe, child, seconds, folder);
-    if (ffmpeg.empty())
-        return 1;
-    say("ok", "recording");
-    const long code = child.wait_exit(180000);
-    check(code == 0, "the recorder ends with status 0 at the end of the session (got " +
-                         std::to_string(code) + ")");
-    bool all_ended = true;
-    for (DWORD pid : ffmpeg)
-        all_ended = process_ends_within(pid, 5000) && all_ended;
-    check(all_ended, "no FFmpeg is left after the end of the session");
+// The newest recording as that FFmpeg reads it: H.264 and at least a second, which needs the
+// index FFmpeg writes at its end.
+void check_playable(const std::wstring &exe, const std::wstring &folder) {
     const std::wstring file = newest_recording(folder);
     const VideoFacts video = file.empty() ? VideoFacts{} : read_video(ffmpeg_beside(exe), file);
     check(video.codec == "h264" && video.seconds >= 1,
           "the recording is a playable H.264 MP4 (" + seconds_text(video.seconds) + " s)" +
               (video.codec == "h264" ? std::string() : ": " + video.report));
+}
+
+bool all_end_within(const std::vector<DWORD> &pids, DWORD timeout_ms) {
+    bool ended = true;
+    for (DWORD pid : pids)
+        ended = process_ends_within(pid, timeout_ms) && ended;
+    return ended;
+}
+
+void terminate_all(const std::vector<DWORD> &pids) {
+    for (DWORD pid : pids) {
+        if (HANDLE h = OpenProcess(PROCESS_TERMINATE, FALSE, pid)) {
+            TerminateProcess(h, 1);
+            CloseHandle(h);
+        }
+    }
+}
+
+int run_kill_while_recording(const std::wstring &exe, int seconds, const std::wstring &folder) {
+    Child child;
+    const std::vector<DWORD> ffmpeg = start_recording(exe, child, seconds, folder, true);
+    if (ffmpeg.empty())
+        return 1;
+    const DWORD pid = child.info.dwProcessId;
+    const std::vector<DWORD> guards = children_named(pid, kGuardExe).value_or(std::vector<DWORD>{});
+    check(!guards.empty(), "a guard (orvimet-ffmpeg-guard.exe) runs beside FFmpeg");
+    // By the program's image name, as a user or a script ends it: the guard has a name of its
+    // own and stays.
+    const long taskkill = run_command(L"taskkill.exe /f /im orvimet-screen-recorder.exe");
+    check(child.wait_exit(10000) != -1,
+          "taskkill /f /im ends the recorder (taskkill status " + std::to_string(taskkill) + ")");
+    check(all_end_within(ffmpeg, 30000), "FFmpeg ends after the recorder was killed");
+    check(all_end_within(guards, 10000), "the guard ends with FFmpeg");
+    check(ffmpeg_pids_of(pid).empty() &&
+              children_named(pid, kGuardExe).value_or(std::vector<DWORD>{}).empty(),
+          "no ffmpeg.exe and no guard of the killed recorder is left");
+    check_playable(exe, folder);
+    terminate_all(ffmpeg); // leave nothing behind for the next check
+    terminate_all(guards);
+    return g_failures == 0 ? 0 : 1;
+}
+
+int run_record_until_end(const std::wstring &exe, int seconds, const std::wstring &folder) {
+    Child child;
+    const std::vector<DWORD> ffmpeg = start_recording(exe, child, seconds, folder, true);
+    if (ffmpeg.empty())
+        return 1;
+    // Changed behind the program's back: only a save at the end puts the frame rate back.
+    HKEY key = nullptr;
+    const DWORD spoiled = 60;
+    const bool spoilt =
+        RegOpenKeyExW(HKEY_CURRENT_USER, kStoreKey, 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS &&
+        set_value(key, L"fps", REG_DWORD, &spoiled, sizeof spoiled) &&
+        RegDeleteValueW(key, L"hide_window") == ERROR_SUCCESS;
+    if (key)
+        RegCloseKey(key);
+    check(spoilt, "change the stored settings during the recording");
+    say("ok", "recording");
+    const long code = child.wait_exit(180000);
+    check(code == 0, "the recorder ends with status 0 at the end of the session (got " +
+                         std::to_string(code) + ")");
+    check(all_end_within(ffmpeg, 5000), "no FFmpeg is left after the end of the session");
+    check_playable(exe, folder);
+    const auto values = stored_values();
+    const std::wstring fps = text_of(values, L"fps");
+    check(fps == L"15" && values.count(L"hide_window"),
+          "the settings were saved at the end of the session (fps '" + narrow(fps) + "')");
     return g_failures == 0 ? 0 : 1;
 }
 
@@ -1145,6 +1237,61 @@ int run_answer(const std::wstring &title) {
     return 0;
 }
 
+// ---- a program started with --tray, and a foreign window (test-installer.sh) ----
+
+// Waits until a program's session window is there: the program is up, with or without a window.
+int run_wait_program(int seconds) {
+    const bool found =
+        wait_until([] { return session_window_of(0) != nullptr; }, DWORD(seconds) * 1000);
+    say(found ? "ok" : "FAIL", found ? "program running" : "no program's session window");
+    return found ? 0 : 1;
+}
+
+// The hotkey to the thread of the program's session window, until FFmpeg runs as its child.
+int run_record_program() {
+    HWND hwnd = session_window_of(0);
+    if (!hwnd) {
+        say("FAIL", "no program's session window");
+        return 1;
+    }
+    DWORD pid = 0;
+    press_hotkey(GetWindowThreadProcessId(hwnd, &pid));
+    const bool reached = wait_until([&] { return ffmpeg_children_of(pid) > 0; }, 60000);
+    say(reached ? "ok" : "FAIL", reached ? "recording" : "FFmpeg did not follow the hotkey");
+    return reached ? 0 : 1;
+}
+
+LRESULT CALLBACK foreign_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_DESTROY)
+        PostQuitMessage(0);
+    return DefWindowProcW(hwnd, message, wparam, lparam);
+}
+
+// Another program's window that happens to carry a title like the recorder's (an editor with a
+// file of that name open); it stays until something closes it.
+int run_foreign_window(const std::wstring &title) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = foreign_window_proc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"OrvimetDriverForeignWindow";
+    RegisterClassW(&wc);
+    HWND hwnd = CreateWindowExW(0, wc.lpszClassName, title.c_str(), WS_OVERLAPPEDWINDOW, 50, 50,
+                                400, 200, nullptr, nullptr, wc.hInstance, nullptr);
+    if (!hwnd) {
+        say("FAIL", "cannot make the window");
+        return 1;
+    }
+    ShowWindow(hwnd, SW_SHOW);
+    say("ok", "window shown");
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    say("ok", "window closed");
+    return 0;
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t **argv) {
@@ -1158,6 +1305,12 @@ int wmain(int argc, wchar_t **argv) {
         return run_wait_window(argv[2], _wtoi(argv[3]));
     if (argc >= 3 && std::wcscmp(argv[1], L"record-start") == 0)
         return run_record_start(argv[2]);
+    if (argc >= 3 && std::wcscmp(argv[1], L"wait-program") == 0)
+        return run_wait_program(_wtoi(argv[2]));
+    if (argc >= 2 && std::wcscmp(argv[1], L"record-program") == 0)
+        return run_record_program();
+    if (argc >= 3 && std::wcscmp(argv[1], L"foreign-window") == 0)
+        return run_foreign_window(argv[2]);
     if (argc >= 3 && std::wcscmp(argv[1], L"close") == 0)
         return run_close(argv[2]);
     if (argc >= 3 && std::wcscmp(argv[1], L"answer") == 0)
@@ -1173,6 +1326,7 @@ int wmain(int argc, wchar_t **argv) {
                          "record-until-end <exe> <seconds> <folder> | "
                          "wait-window <title> <seconds> | "
                          "record-start <title> | close <title> | answer <title> | "
+                         "wait-program <seconds> | record-program | foreign-window <title> | "
                          "ffmpeg7-record <exe> <ffmpeg> <folder> <desktop|monitor> <encoder> "
                          "<seconds> | startup <exe> <ffmpeg> <folder> | "
                          "monitors <exe> <seconds> <folder>\n");

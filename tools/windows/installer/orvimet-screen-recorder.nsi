@@ -157,32 +157,158 @@ FunctionEnd
 !insertmacro DEFINE_REPORT_SILENT_ERROR ""
 !insertmacro DEFINE_REPORT_SILENT_ERROR "un."
 
-; Sets $0 to 1 when the installed program is running: Windows refuses to open a running
+; The FFmpeg guard runs beside the program while it records, and a little longer after the
+; program was killed during a recording (it has FFmpeg finish the file).
+!define GUARD_EXE "orvimet-ffmpeg-guard.exe"
+; The program's hidden session window and the message on which it closes as if its close
+; button was clicked (platform/session_window.h of the program).
+!define SESSION_WINDOW_CLASS "OrvimetScreenRecorderSession"
+!define CLOSE_REQUEST_MESSAGE "OrvimetScreenRecorder.CloseRequest"
+
+Var ProgramDir ; the folder whose program ProgramInUse and AskProgramToClose mean
+Var EarlierDir ; setup: the earlier install's folder, when it is another one than $INSTDIR
+Var EarlierFFmpegSize ; setup: the size of the ffmpeg.exe the earlier install wrote there, or ""
+
+; Identity of the file or folder on the stack, pushed as "volume:index-high:index-low", or ""
+; when it cannot be opened. Two names of one file (another case, a short name) have one
+; identity; two files never share one.
+!macro DEFINE_FILE_IDENTITY UN
+Function ${UN}FileIdentity
+    Exch $1
+    Push $2
+    Push $3
+    Push $4
+    Push $5
+    Push $6
+    StrCpy $6 ""
+    ; No access asked for, so a running executable opens too; backup semantics open folders.
+    System::Call 'kernel32::CreateFileW(w r1, i 0, i 7, p 0, i 3, i 0x02000000, p 0) p .r2'
+    ${If} $2 != -1
+        System::Alloc 52 ; BY_HANDLE_FILE_INFORMATION
+        Pop $3
+        System::Call 'kernel32::GetFileInformationByHandle(p r2, p r3) i .r4'
+        ${If} $4 <> 0
+            System::Call '*$3(i, i, i, i, i, i, i, i .r4, i, i, i, i .r5, i .r1)'
+            StrCpy $6 "$4:$5:$1"
+        ${EndIf}
+        System::Free $3
+        System::Call 'kernel32::CloseHandle(p r2)'
+    ${EndIf}
+    StrCpy $1 $6
+    Pop $6
+    Pop $5
+    Pop $4
+    Pop $3
+    Pop $2
+    Exch $1
+FunctionEnd
+!macroend
+!insertmacro DEFINE_FILE_IDENTITY ""
+!insertmacro DEFINE_FILE_IDENTITY "un."
+
+; Pushes 1 when the file named on the stack is in use: Windows refuses to open a running
 ; executable for writing (sharing violation), and that is exactly what would break the copy.
+!macro DEFINE_FILE_IN_USE UN
+Function ${UN}FileInUse
+    Exch $1
+    Push $2
+    Push $3
+    StrCpy $3 0
+    ${If} ${FileExists} $1
+        System::Call 'kernel32::CreateFileW(w r1, i 0x40000000, i 7, p 0, i 3, i 0x80, p 0) p .r2 ?e'
+        Pop $1
+        ${If} $2 != -1
+            System::Call 'kernel32::CloseHandle(p r2)'
+        ${EndIf}
+        ${If} $1 = 32
+            StrCpy $3 1
+        ${EndIf}
+    ${EndIf}
+    StrCpy $1 $3
+    Pop $3
+    Pop $2
+    Exch $1
+FunctionEnd
+!macroend
+!insertmacro DEFINE_FILE_IN_USE ""
+!insertmacro DEFINE_FILE_IN_USE "un."
+
+; Sets $0 to 1 when the program installed in $ProgramDir runs, or its guard still finishes a
+; recording there.
 !macro DEFINE_PROGRAM_IN_USE UN
 Function ${UN}ProgramInUse
-    StrCpy $0 0
-    ${If} ${FileExists} "$INSTDIR\${APP_EXE}"
-        System::Call 'kernel32::CreateFileW(w "$INSTDIR\${APP_EXE}", i 0x40000000, i 7, p 0, i 3, i 0x80, p 0) p .r1 ?e'
-        Pop $2
-        ${If} $2 = 32
-            StrCpy $0 1
-        ${EndIf}
-        ${If} $1 != -1
-            System::Call 'kernel32::CloseHandle(p r1)'
-        ${EndIf}
+    Push "$ProgramDir\${APP_EXE}"
+    Call ${UN}FileInUse
+    Pop $0
+    ${If} $0 = 0
+        Push "$ProgramDir\${GUARD_EXE}"
+        Call ${UN}FileInUse
+        Pop $0
     ${EndIf}
 FunctionEnd
 !macroend
 !insertmacro DEFINE_PROGRAM_IN_USE ""
 !insertmacro DEFINE_PROGRAM_IN_USE "un."
 
-; Asks the program to close the way its own window's close button does: WM_CLOSE to its main
-; window, whose title is the program's name, a space and its version (any version). Its
-; message boxes carry the name alone and are left alone. A running recording makes the
-; program ask its user first; nothing is forced.
+; $4 = 1 when window $3 belongs to a process whose executable is the file of identity $7.
+!macro DEFINE_WINDOW_IS_OURS UN
+Function ${UN}WindowIsOurs
+    Push $5
+    Push $6
+    StrCpy $4 0
+    System::Call 'user32::GetWindowThreadProcessId(p r3, *i .r5)'
+    System::Call 'kernel32::OpenProcess(i 0x1000, i 0, i r5) p .r6' ; query limited information
+    ${If} $6 P<> 0
+        System::Call 'kernel32::QueryFullProcessImageNameW(p r6, i 0, w .r5, *i ${NSIS_MAX_STRLEN}) i .r4'
+        System::Call 'kernel32::CloseHandle(p r6)'
+        ${If} $4 <> 0
+            Push $5
+            Call ${UN}FileIdentity
+            Pop $5
+            StrCpy $4 0
+            ${If} $5 == $7
+                StrCpy $4 1
+            ${EndIf}
+        ${EndIf}
+    ${EndIf}
+    Pop $6
+    Pop $5
+FunctionEnd
+!macroend
+!insertmacro DEFINE_WINDOW_IS_OURS ""
+!insertmacro DEFINE_WINDOW_IS_OURS "un."
+
+; Asks the program installed in $ProgramDir to close the way its own close button does (a
+; running recording makes it ask its user first; nothing is forced), whether or not it ever
+; showed a window: its hidden session window answers a registered message. Only windows of a
+; process whose executable is that very file are asked, so no other program's window is touched,
+; whatever its title. An earlier version, without the session window, gets WM_CLOSE at its main
+; window (titled with the program's name, a space and its version) instead.
 !macro DEFINE_ASK_PROGRAM_TO_CLOSE UN
 Function ${UN}AskProgramToClose
+    Push "$ProgramDir\${APP_EXE}"
+    Call ${UN}FileIdentity
+    Pop $7
+    ${If} $7 == ""
+        Return
+    ${EndIf}
+    System::Call 'user32::RegisterWindowMessageW(w "${CLOSE_REQUEST_MESSAGE}") i .r8'
+    StrCpy $9 0
+    StrCpy $3 0
+    ${Do}
+        FindWindow $3 "${SESSION_WINDOW_CLASS}" "" 0 $3
+        ${If} $3 = 0
+            ${Break}
+        ${EndIf}
+        Call ${UN}WindowIsOurs
+        ${If} $4 = 1
+            System::Call 'user32::PostMessageW(p r3, i r8, p 0, p 0)'
+            StrCpy $9 1
+        ${EndIf}
+    ${Loop}
+    ${If} $9 = 1
+        Return
+    ${EndIf}
     StrCpy $3 0
     ${Do}
         FindWindow $3 "" "" 0 $3
@@ -192,7 +318,10 @@ Function ${UN}AskProgramToClose
         System::Call 'user32::GetWindowTextW(p r3, w .r4, i 512)'
         StrCpy $5 $4 24
         ${If} $5 S== "${APP_NAME} "
-            System::Call 'user32::PostMessageW(p r3, i ${WM_CLOSE}, p 0, p 0)'
+            Call ${UN}WindowIsOurs
+            ${If} $4 = 1
+                System::Call 'user32::PostMessageW(p r3, i ${WM_CLOSE}, p 0, p 0)'
+            ${EndIf}
         ${EndIf}
     ${Loop}
 FunctionEnd
@@ -200,12 +329,12 @@ FunctionEnd
 !insertmacro DEFINE_ASK_PROGRAM_TO_CLOSE ""
 !insertmacro DEFINE_ASK_PROGRAM_TO_CLOSE "un."
 
-; Makes sure the program is not running from $INSTDIR. Interactive: tells the user, closes it
+; Makes sure the program is not running from $ProgramDir. Interactive: tells the user, closes it
 ; in an orderly way when the user agrees, and offers Retry while it still runs. Silent: closes
 ; it the same way and waits; a program that stays (a recording its user did not end) makes
 ; $0 "running", and nothing is replaced.
-!macro DEFINE_CLOSE_PROGRAM UN TEXT
-Function ${UN}CloseProgram
+!macro DEFINE_CLOSE_PROGRAM_IN UN TEXT
+Function ${UN}CloseProgramIn
     Call ${UN}ProgramInUse
     ${If} $0 = 0
         StrCpy $0 ""
@@ -236,8 +365,26 @@ still_running:
     StrCpy $0 "running"
 FunctionEnd
 !macroend
-!insertmacro DEFINE_CLOSE_PROGRAM "" ""
-!insertmacro DEFINE_CLOSE_PROGRAM "un." "Un"
+!insertmacro DEFINE_CLOSE_PROGRAM_IN "" ""
+!insertmacro DEFINE_CLOSE_PROGRAM_IN "un." "Un"
+
+; The same for the program in $INSTDIR and, when setup moves the program into another folder,
+; for the one in the earlier folder, whose files are removed after the install.
+Function CloseProgram
+    Call FindEarlierFolder
+    StrCpy $ProgramDir $INSTDIR
+    Call CloseProgramIn
+    ${If} $0 == ""
+    ${AndIf} $EarlierDir != ""
+        StrCpy $ProgramDir $EarlierDir
+        Call CloseProgramIn
+    ${EndIf}
+FunctionEnd
+
+Function un.CloseProgram
+    StrCpy $ProgramDir $INSTDIR
+    Call un.CloseProgramIn
+FunctionEnd
 
 ; --- The bundled FFmpeg ---------------------------------------------------------------------
 ; ffmpeg\bin\ffmpeg.exe is the last place beside the program where it looks for FFmpeg, so a
@@ -416,6 +563,10 @@ Section "-tasks not chosen"
     ${EndIf}
 SectionEnd
 
+Section "-earlier folder"
+    Call RemoveEarlierFolder
+SectionEnd
+
 ; A task switch like /DESKTOP=1 (or =0) selects (or unselects) its section; absent, the
 ; section keeps its default.
 !macro READ_TASK_SWITCH NAME SECTION
@@ -435,6 +586,8 @@ SectionEnd
         ${EndIf}
     ${EndIf}
 !macroend
+
+Var RequestedDir ; the folder given with /D=, as given
 
 ; --- The bundled FFmpeg: the component's default and the finish page's words ---------------
 ; The component's default: on for a first install, as it was for an upgrade (on when the earlier
@@ -488,6 +641,142 @@ Function KeepRequestedFolder
     ${AndIf} $0 != $INSTDIR
         StrCpy $INSTDIR $0
     ${EndIf}
+    StrCpy $RequestedDir $0
+FunctionEnd
+
+; Pushes 1 when the path on the stack is a full one: a drive and its root ("C:\...") or a
+; network share ("\\server\share..."). Anything else ("Folder", "..\Folder", "\Folder",
+; "C:Folder") depends on the folder and drive setup happens to be started in.
+Function IsFullPath
+    Exch $1
+    Push $2
+    Push $3
+    Push $4
+    StrCpy $4 0
+    StrCpy $2 $1 2
+    ${If} $2 == "\\"
+        StrCpy $4 1
+    ${Else}
+        StrCpy $2 $1 2 1
+        ${If} $2 == ":\"
+        ${OrIf} $2 == ":/"
+            StrCpy $2 $1 1
+            StrCpy $3 0
+            ${Do}
+                StrCpy $1 "ABCDEFGHIJKLMNOPQRSTUVWXYZ" 1 $3 ; StrCmp ignores case
+                ${If} $1 == $2
+                    StrCpy $4 1
+                ${EndIf}
+                IntOp $3 $3 + 1
+            ${LoopUntil} $3 >= 26
+        ${EndIf}
+    ${EndIf}
+    StrCpy $1 $4
+    Pop $4
+    Pop $3
+    Pop $2
+    Exch $1
+FunctionEnd
+
+; A /D= folder that is not a full path is refused like an unknown switch value (exit code 5):
+; it would install relative to whatever folder setup was started in, and register that.
+Function CheckRequestedFolder
+    ${If} $RequestedDir == ""
+        Return
+    ${EndIf}
+    Push $RequestedDir
+    Call IsFullPath
+    Pop $0
+    ${If} $0 = 0
+        MessageBox MB_OK|MB_ICONSTOP "$(NotFullPath) /D=$RequestedDir" /SD IDOK
+        Push "$(NotFullPath) /D=$RequestedDir"
+        Call ReportSilentError
+        SetErrorLevel ${EXIT_BAD_SWITCH}
+        Quit
+    ${EndIf}
+FunctionEnd
+
+; $EarlierDir: the folder of the earlier install when it is another one than $INSTDIR (an
+; upgrade into a new folder), else "". A relative entry is not followed.
+Function FindEarlierFolder
+    ReadRegStr $EarlierDir HKCU "${UNINSTALL_KEY}" "InstallLocation"
+    ClearErrors
+    ReadRegDWORD $EarlierFFmpegSize HKCU "${UNINSTALL_KEY}" "FFmpegSize"
+    ${If} ${Errors}
+        StrCpy $EarlierFFmpegSize ""
+    ${EndIf}
+    ${If} $EarlierDir == ""
+        Return
+    ${EndIf}
+    Push $EarlierDir
+    Call IsFullPath
+    Pop $0
+    Push $EarlierDir
+    Push $INSTDIR
+    Call SameFolder
+    Pop $1
+    ${If} $0 = 0
+    ${OrIf} $1 = 1
+        StrCpy $EarlierDir ""
+    ${EndIf}
+FunctionEnd
+
+; Pushes 1 when the two folders on the stack are one and the same, however they are written.
+Function SameFolder
+    Call FileIdentity
+    Exch
+    Call FileIdentity
+    Exch $1
+    Exch
+    Exch $2
+    ${If} $1 != ""
+    ${AndIf} $1 == $2
+        StrCpy $1 1
+    ${Else}
+        StrCpy $1 0
+    ${EndIf}
+    Pop $2
+    Exch $1
+FunctionEnd
+
+; After an upgrade into another folder the earlier folder's copy of the program is removed, as
+; its uninstaller would remove it: left there it would have no Apps & features entry, and its
+; uninstaller, run one day, would take the shortcuts, the start with Windows and the entry of
+; this install along. Recordings, an ffmpeg.exe of the user's and anything else put there stay.
+Function RemoveEarlierFolder
+    ${If} $EarlierDir == ""
+        Return
+    ${EndIf}
+    ; Checked again now that both exist: this install's own files are never the ones removed.
+    Push $EarlierDir
+    Push $INSTDIR
+    Call SameFolder
+    Pop $0
+    ${If} $0 = 1
+        Return
+    ${EndIf}
+    DetailPrint "$(RemovingEarlier) $EarlierDir"
+    Push $INSTDIR
+    StrCpy $INSTDIR $EarlierDir
+    ; The FFmpeg bundled there goes too, but only the ffmpeg.exe that setup wrote (its size as
+    ; recorded then); a user's own stays.
+    ${If} $EarlierFFmpegSize != ""
+    ${AndIf} ${FileExists} "$INSTDIR\${FFMPEG_EXE}"
+        ClearErrors
+        FileOpen $1 "$INSTDIR\${FFMPEG_EXE}" r
+        ${IfNot} ${Errors}
+            FileSeek $1 0 END $2
+            FileClose $1
+            ${If} $2 = $EarlierFFmpegSize
+                Delete "$INSTDIR\${FFMPEG_EXE}"
+            ${EndIf}
+        ${EndIf}
+    ${EndIf}
+    !include "${FFMPEG_UNFILES_NSH}"
+    !include "${UNFILES_NSH}"
+    Delete "$INSTDIR\uninstall.exe"
+    RMDir "$INSTDIR"
+    Pop $INSTDIR
 FunctionEnd
 
 Function .onInit
@@ -529,6 +818,7 @@ Function .onInit
     ${Else}
         !insertmacro MUI_LANGDLL_DISPLAY
     ${EndIf}
+    Call CheckRequestedFolder
 
     ; Optional tasks: as the earlier install had them, otherwise none; switches override.
     ${If} $IsUpgrade = 1

@@ -12,6 +12,8 @@ LangString UnRunningClose ${LANG_ENGLISH} "Orvimet Screen Recorder is running.$\
 LangString UnRunningStill ${LANG_ENGLISH} "Orvimet Screen Recorder is still running. Close it (end a recording first), then click Retry.$\r$\n$\r$\nCancel leaves it installed."
 LangString NotWritable ${LANG_ENGLISH} "Setup cannot write to the folder$\r$\n$INSTDIR$\r$\n$\r$\nNothing has been installed. Choose a folder you can write to, for example the one suggested."
 LangString BadSwitch ${LANG_ENGLISH} "Unknown value of a setup switch:"
+LangString NotFullPath ${LANG_ENGLISH} "The folder must be a full path, such as C:\Folder\Orvimet Screen Recorder:"
+LangString RemovingEarlier ${LANG_ENGLISH} "Removing the program's earlier copy (recordings and other files there stay) from"
 
 ; --- The pages' own words, the bundled FFmpeg ---
 LangString WelcomeTitle ${LANG_ENGLISH} "Orvimet Screen Recorder ${VERSION}"

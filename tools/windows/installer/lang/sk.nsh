@@ -12,6 +12,8 @@ LangString UnRunningClose ${LANG_SLOVAK} "Orvimet Screen Recorder je spustený.$
 LangString UnRunningStill ${LANG_SLOVAK} "Orvimet Screen Recorder stále beží. Zatvorte ho (najprv ukončite nahrávanie) a kliknite na Opakovať.$\r$\n$\r$\nZrušiť ho ponechá nainštalovaný."
 LangString NotWritable ${LANG_SLOVAK} "Inštalácia nemôže zapisovať do priečinka$\r$\n$INSTDIR$\r$\n$\r$\nNič sa nenainštalovalo. Vyberte priečinok, do ktorého môžete zapisovať, napríklad ten navrhnutý."
 LangString BadSwitch ${LANG_SLOVAK} "Neznáma hodnota prepínača inštalácie:"
+LangString NotFullPath ${LANG_SLOVAK} "Priečinok musí byť zadaný celou cestou, napríklad C:\Priečinok\Orvimet Screen Recorder:"
+LangString RemovingEarlier ${LANG_SLOVAK} "Odstraňuje sa predchádzajúca kópia programu (nahrávky a iné súbory tam zostanú) z priečinka"
 
 ; --- Vlastné texty stránok, pribalený FFmpeg ---
 LangString WelcomeTitle ${LANG_SLOVAK} "Orvimet Screen Recorder ${VERSION}"

@@ -1,0 +1,19 @@
+// Outside Windows the child's standard input is QProcess's own pipe.
+#include "platform/child_lifetime.h"
+
+#ifndef Q_OS_WIN
+
+#include <QProcess>
+
+namespace orvimet {
+
+void send_stop_key(QProcess &process, int wait_ms) {
+    process.write("q");
+    process.waitForBytesWritten(wait_ms);
+}
+
+void let_children_outlive_this_program() {}
+
+} // namespace orvimet
+
+#endif
