@@ -4,6 +4,7 @@
 // restart after a language change hands the lock to a new process. Only what this test started
 // is looked at: other tests start the same program at the same time.
 
+#include "app/moving_picture.h"
 #include "app/records.h"
 #include "recording/outcome.h"
 #include "region/xdo.h"
@@ -12,9 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QPainter>
-#include <QTimer>
-#include <QWidget>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -162,40 +160,6 @@ QString describe(const QList<qint64> &pids) {
     }
     return lines.join(QLatin1Char('\n'));
 }
-
-// A picture that keeps changing, as a user's screen does. A still X screen encodes to a few bytes
-// a frame, so the file would show nothing of the recording for minutes: FFmpeg writes through a
-// buffer of tens of kilobytes.
-class MovingPicture final : public QWidget {
-public:
-    MovingPicture() {
-        setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-        setGeometry(200, 200, 480, 360);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            ++m_frame;
-            update();
-        });
-        m_timer.start(40);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter p(this);
-        p.fillRect(rect(), QColor::fromHsv((m_frame * 7) % 360, 200, 220));
-        for (int i = 0; i < 24; ++i) {
-            const int x = (m_frame * (3 + i) + i * 37) % width();
-            const int y = (m_frame * (5 + i) + i * 53) % height();
-            p.fillRect(x, y, 40, 40, QColor::fromHsv((i * 15 + m_frame) % 360, 255, 255));
-        }
-        p.setPen(Qt::black);
-        p.setFont(QFont(QStringLiteral("DejaVu Sans"), 48));
-        p.drawText(rect(), Qt::AlignCenter, QString::number(m_frame));
-    }
-
-private:
-    QTimer m_timer;
-    int m_frame = 0;
-};
 
 } // namespace
 
