@@ -1,4 +1,5 @@
 #include "platform/monitors.h"
+#include "platform/monitor_text.h"
 
 #include <QCoreApplication>
 #include <QtTest>
@@ -21,18 +22,6 @@ Monitor mon(const QString &name, int left, int top, int width, int height, bool 
 const Monitor FALLBACK = mon("DISPLAY1", 0, 0, 1920, 1080, true);
 
 } // namespace
-
-namespace orvimet {
-char *toString(const Monitor &m) {
-    return qstrdup(qPrintable(QStringLiteral("%1 %2,%3 %4x%5%6")
-                                  .arg(m.name)
-                                  .arg(m.left)
-                                  .arg(m.top)
-                                  .arg(m.width)
-                                  .arg(m.height)
-                                  .arg(m.primary ? " primary" : "")));
-}
-} // namespace orvimet
 
 class TestMonitors : public QObject {
     Q_OBJECT

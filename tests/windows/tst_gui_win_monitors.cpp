@@ -13,6 +13,7 @@
 #include "app/scratch_store.h"
 #include "app/texts.h"
 #include "ffmpeg/probes.h"
+#include "platform/monitor_text.h"
 #include "recording/ffmpeg_supervisor.h"
 #include "region/recorded.h"
 #include "region/region_frame.h"
@@ -87,18 +88,6 @@ bool shows_the_card(const QRect &sample) {
 }
 
 } // namespace
-
-namespace orvimet {
-char *toString(const Monitor &m) {
-    return qstrdup(qPrintable(QStringLiteral("%1 %2,%3 %4x%5%6")
-                                  .arg(m.name)
-                                  .arg(m.left)
-                                  .arg(m.top)
-                                  .arg(m.width)
-                                  .arg(m.height)
-                                  .arg(m.primary ? " primary" : "")));
-}
-} // namespace orvimet
 
 class TestGuiWinMonitors : public QObject {
     Q_OBJECT

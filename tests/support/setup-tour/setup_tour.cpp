@@ -13,6 +13,8 @@
 // Prints "ok ..." and "FAIL ..." lines; the pictures are 24-bit BMP files named
 // <n>-<page>.bmp. Exit status 0 when every check passed.
 
+#include "../win_text.h"
+
 #include <windows.h>
 #include <commctrl.h>
 #include <tlhelp32.h>
@@ -27,16 +29,6 @@
 namespace {
 
 int g_failures = 0;
-
-std::string narrow(const std::wstring &text) {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), int(text.size()), nullptr, 0,
-                                         nullptr, nullptr);
-    std::string out(size_t(size > 0 ? size : 0), '\0');
-    if (size > 0)
-        WideCharToMultiByte(CP_UTF8, 0, text.c_str(), int(text.size()), out.data(), size, nullptr,
-                            nullptr);
-    return out;
-}
 
 void check(bool ok, const std::string &what) {
     std::printf("%s %s\n", ok ? "ok" : "FAIL", what.c_str());

@@ -41,6 +41,8 @@
 //       monitor with the pointer; the stored choice of the left monitor recorded through the
 //       hotkey, at that monitor's size; the choice kept at the end and by a restart
 
+#include "../win_text.h"
+
 #include <windows.h>
 #include <shellapi.h>
 #include <tlhelp32.h>
@@ -71,16 +73,6 @@ constexpr UINT kHotkeyKey = VK_F9;
 const std::wstring kAppName = L"Orvimet Screen Recorder";
 
 int g_failures = 0;
-
-std::string narrow(const std::wstring &text) {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), int(text.size()), nullptr, 0,
-                                         nullptr, nullptr);
-    std::string out(size_t(size > 0 ? size : 0), '\0');
-    if (size > 0)
-        WideCharToMultiByte(CP_UTF8, 0, text.c_str(), int(text.size()), out.data(), size, nullptr,
-                            nullptr);
-    return out;
-}
 
 void say(const char *verdict, const std::string &what) {
     std::printf("%s %s\n", verdict, what.c_str());
