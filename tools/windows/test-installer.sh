@@ -696,7 +696,7 @@ case_ffmpeg_component() {
     cp "$own" "$dir/ffmpeg/bin/ffmpeg.exe"
     timeout -k 10 120 "$wine" "$dir/uninstall.exe" /S >"$logs/uninstall-ffmpeg.log" 2>&1
     check "the uninstall ends with 0" test $? -eq 0
-    wait_for "the uninstaller has removed the program" 120 test ! -e "$dir/orvimet-screen-recorder.exe"
+    wait_uninstaller_done
     check "the uninstaller keeps an ffmpeg.exe that is not the one it installed" \
         cmp -s "$own" "$dir/ffmpeg/bin/ffmpeg.exe"
     check "and removes the bundled FFmpeg's licences" test ! -e "$dir/licenses"
@@ -712,6 +712,12 @@ wait_for() { # description seconds command...
     done
     fail "$what (not within $seconds s)"
     return 1
+}
+
+# The uninstaller copies itself away and returns at once; its copy removes the files, then the
+# folders, and last of all the Apps & features entry. Only when that entry is gone has it finished.
+wait_uninstaller_done() { # [what]
+    wait_for "the uninstaller has finished${1:+ $1}" 120 no_uninstall_entry
 }
 
 # --- the setup as a user meets it, photographed ----------------------------------------------
@@ -760,8 +766,7 @@ case_setup_pages() {
             # A new user again for the next language.
             if [ -f "$default_dir/uninstall.exe" ]; then
                 timeout -k 10 120 "$wine" "$default_dir/uninstall.exe" /S >/dev/null 2>&1
-                wait_for "the uninstaller has removed the program ($language, $percent %)" 120 \
-                    test ! -e "$default_dir/orvimet-screen-recorder.exe"
+                wait_uninstaller_done "($language, $percent %)"
             fi
             "$wine" reg delete 'HKCU\Software\Orvimet' /f >/dev/null 2>&1
         done
