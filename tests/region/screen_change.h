@@ -58,7 +58,9 @@ inline void announce_display_change() {
 }
 
 // Runs the runner's xrandr command named by `variable` and waits until Wine's desktop of all
-// monitors is `desktop`; then tells the programs, as Windows would.
+// monitors is `desktop`; then tells the programs, as Windows would. A change Wine has not shown
+// within 15 s is made once more: the command's own run may have failed on the X server (the
+// runner logs its output), and a change is what these tests need to look at the program.
 inline bool rearrange(const char *variable, const QRect &desktop) {
     const QString command = qEnvironmentVariable(variable);
     if (command.isEmpty() || !run_on_linux(command))
@@ -67,7 +69,15 @@ inline bool rearrange(const char *variable, const QRect &desktop) {
         return QRect(GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
                      GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN));
     };
-    if (!QTest::qWaitFor([&] { return now() == desktop; }, 30000)) {
+    const auto shown = [&] { return now() == desktop; };
+    if (!QTest::qWaitFor(shown, 15000)) {
+        const QRect seen = now();
+        qWarning("the desktop of all monitors is still %d,%d %dx%d 15 s after \"%s\"; once more",
+                 seen.x(), seen.y(), seen.width(), seen.height(), qPrintable(command));
+        if (!run_on_linux(command))
+            return false;
+    }
+    if (!QTest::qWaitFor(shown, 30000)) {
         const QRect seen = now();
         qWarning("the desktop of all monitors is %d,%d %dx%d after \"%s\", not %d,%d %dx%d",
                  seen.x(), seen.y(), seen.width(), seen.height(), qPrintable(command), desktop.x(),

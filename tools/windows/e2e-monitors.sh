@@ -16,6 +16,8 @@
 # Switching the left monitor off is `xrandr --output DUMMY1 --off`, and on again the layout
 # below. Wine 8 then updates its monitor list but tells no program; the tests broadcast the
 # WM_DISPLAYCHANGE that Windows sends after a change of the displays.
+# After such a change Wine's desktop thread can sleep through the messages sent to it, which hangs
+# every Windows process there; wake-desktop.c wakes it twice a second.
 # Xorg runs as root here (as in CI) and needs no console (-sharevts -novtswitch); its log and
 # the screenshots (shots-monitors/) land in the test logs.
 
@@ -90,9 +92,26 @@ monitors_listed() {
         sort | tr '\n' ' '
 }
 
+monitors_expected="DUMMY0 1920x1080+1280+0 DUMMY1 1280x1024+0+0 "
+
 # Makes the two monitors (again) on the current display; true when xrandr then shows exactly them.
 monitors_layout() {
-    $monitors_xrandr_on && [ "$(monitors_listed)" = "DUMMY0 1920x1080+1280+0 DUMMY1 1280x1024+0+0 " ]
+    $monitors_xrandr_on && [ "$(monitors_listed)" = "$monitors_expected" ]
+}
+
+# Before each run of a test executable (a second one too): the two monitors. A test that ended
+# early may have left the left monitor off; Wine then gets a moment to see it back before Qt, at
+# its start, reads the monitors.
+monitors_restore() {
+    [ "$(monitors_listed)" = "$monitors_expected" ] && return 0
+    monitors_layout && sleep 3
+}
+
+# The command line the tests run for a change of the displays: the xrandr command, its output
+# and exit status appended, with the time, to the part's xrandr log. Wine hands it to /bin/sh
+# inside double quotes, so it has none of its own.
+monitors_logged() { # command
+    printf '{ date +%%T.%%N; echo + %s; %s; echo exit $?; } >>%s 2>&1' "$1" "$1" "$logs/xrandr-monitors.log"
 }
 
 monitors_e2e() {
@@ -134,15 +153,31 @@ monitors_e2e() {
         pass "monitors: Xorg's dummy driver shows DUMMY0 1920x1080 at 1280,0 and DUMMY1 1280x1024 at 0,0 (display :$n)"
         xcompmgr >"$logs/xcompmgr-monitors.log" 2>&1 &
         local compositor=$!
+        # Wine's desktop thread can sleep through a message after a change of the displays
+        # (wake-desktop.c); it is woken twice a second.
+        local waker=
+        if gcc -O2 -o "$scratch/wake-desktop" "$here/wake-desktop.c" -lX11 2>"$logs/wake-desktop.log"; then
+            "$scratch/wake-desktop" 500 >>"$logs/wake-desktop.log" 2>&1 &
+            waker=$!
+        else
+            fail "monitors: wake-desktop.c does not build (log $logs/wake-desktop.log)"
+        fi
         /usr/lib/wine/wineserver -p5
         mkdir -p "$logs/shots-monitors"
-        export ORVIMET_SECOND_SCREEN_OFF=$monitors_xrandr_off ORVIMET_SECOND_SCREEN_ON=$monitors_xrandr_on \
-            ORVIMET_SECOND_SCREEN_SMALLER=$monitors_xrandr_smaller
+        rm -f "$logs/xrandr-monitors.log"
+        export ORVIMET_SECOND_SCREEN_OFF=$(monitors_logged "$monitors_xrandr_off") \
+            ORVIMET_SECOND_SCREEN_ON=$(monitors_logged "$monitors_xrandr_on") \
+            ORVIMET_SECOND_SCREEN_SMALLER=$(monitors_logged "$monitors_xrandr_smaller")
 
-        local exe
+        local exe failed_before
         for exe in "$screens_exe" "$monitors_exe"; do
-            monitors_layout
-            ORVIMET_COMPOSITED=1 ORVIMET_SHOTS="$(winpath "$logs/shots-monitors")" run_test_exe "$exe"
+            failed_before=$failed
+            ORVIMET_COMPOSITED=1 ORVIMET_SHOTS="$(winpath "$logs/shots-monitors")" \
+                test_run_setup=monitors_restore run_test_exe "$exe"
+            if [ $failed -gt $failed_before ] && [ -f "$logs/xrandr-monitors.log" ]; then
+                echo "    the display changes the tests made (xrandr-monitors.log):"
+                tail -n 24 "$logs/xrandr-monitors.log" | sed 's/^/      /'
+            fi
         done
 
         local deploy=${ORVIMET_WIN_APP_DIR:-$build_dir/deploy}
@@ -161,8 +196,8 @@ monitors_e2e() {
 
         # Every Windows process of this session ends before its display goes.
         timeout 30 /usr/lib/wine/wineserver -w || /usr/lib/wine/wineserver -k
-        kill "$compositor" 2>/dev/null
-        wait "$compositor" 2>/dev/null
+        kill "$compositor" $waker 2>/dev/null
+        wait "$compositor" $waker 2>/dev/null
     else
         fail "monitors: xrandr could not make the two monitors (display :$n): $(xrandr --listmonitors 2>&1 | tr '\n' ' ')"
     fi

@@ -19,8 +19,7 @@
 # ORVIMET_WIN_RECORD_SECONDS (4), ORVIMET_WIN_ONLY (run only tests whose
 # name matches this extended regular expression; "e2e" names the end-to-end
 # part, "region", "audio", "ffmpeg7" and "monitors" those of step 3),
-# ORVIMET_WIN_PART (early or late, see below; unset: both), ORVIMET_WIN_MONITORS (1: the
-# two-monitor part too, which is left out otherwise),
+# ORVIMET_WIN_PART (early or late, see below; unset: both),
 # ORVIMET_WIN_RUNTIME_READY (1: leave out setup-runtime.sh),
 # ORVIMET_WIN_APP_DIR (the program's folder for the end-to-end part, default
 # <build-dir>/deploy; CI passes the unpacked ZIP).
@@ -34,9 +33,9 @@ build_dir=$(cd "${1:-${ORVIMET_WIN_BUILD_DIR:-$ORVIMET_REPO_ROOT/build-win}}" &&
 }
 screen_size=1920x1080
 
-# The part run: "early" (the test executables, the region, audio and two-monitor parts) needs
-# only the build; "late" (the end-to-end checks of the downloaded program, FFmpeg's life, FFmpeg
-# 7) needs the packaged program and FFmpeg 7. ci.sh runs them side by side, each with a Wine
+# The part run: "early" (the test executables, the region and audio parts) needs only the build;
+# "late" (the end-to-end checks of the downloaded program, FFmpeg's life, FFmpeg 7, two monitors)
+# needs the packaged program and FFmpeg 7. ci.sh runs them side by side, each with a Wine
 # prefix and an X display of its own; unset, both run here one after the other.
 part=${ORVIMET_WIN_PART:-}
 case "$part" in "" | early | late) ;; *) echo "windows: 0 passed, 1 failed (unknown part '$part')"; exit 1 ;; esac
@@ -104,13 +103,23 @@ totals_of() {
     sed -n 's/^Totals: \([0-9]*\) passed, \([0-9]*\) failed, \([0-9]*\) skipped.*/, \1 passed, \3 skipped/p' "$1" | head -n1
 }
 
-# run_test_exe <exe> [name]: the name labels the result and the log (default: the file's name).
-run_test_exe() {
-    local exe=$1 name log started rc
-    name=${2:-$(basename "$exe" .exe)}
-    log=$logs/$name.log
+# Wine 8's thread pool can still run the callback of a wait that was just taken out of its queue
+# (a handle signalled while SetThreadpoolWait(…, NULL, …) takes the wait out, after
+# WaitForThreadpoolWaitCallbacks found nothing to wait for). Qt's process pipes free their reader
+# right after that, so the late callback posts to freed memory and the test crashes inside a
+# thread-pool worker. Windows queues no callback for a wait taken out; the project's own code runs
+# nothing in Windows' thread pool. So a test executable that crashed there, and only one that
+# crashed there, runs once more; its first log is kept beside the second.
+wine_threadpool_crash() { # log
+    grep -q '^Exception code *: 0xc0000005' "$1" && grep -q 'tp_object_execute()' "$1"
+}
+
+# run_test_once <exe> <log>: the executable's exit status; its QtTest report and output in the log.
+run_test_once() {
+    local exe=$1 log=$2 rc
     clear_settings
-    started=$(date +%s)
+    # A part may set the scene before every run (the two monitors, say).
+    [ -z "${test_run_setup:-}" ] || $test_run_setup
     # QtTest's own report goes to a file: under Wine its writes to a redirected stdout are lost.
     rm -f "$log.txt"
     (cd "$(dirname "$exe")" &&
@@ -119,10 +128,28 @@ run_test_exe() {
     rc=$?
     [ -f "$log.txt" ] && { tr -d '\r' <"$log.txt"; echo '--- output ---'; cat "$log"; } >"$log.all" &&
         mv "$log.all" "$log" && rm -f "$log.txt"
+    return $rc
+}
+
+# run_test_exe <exe> [name]: the name labels the result and the log (default: the file's name).
+run_test_exe() {
+    local exe=$1 name log started rc again=
+    name=${2:-$(basename "$exe" .exe)}
+    log=$logs/$name.log
+    started=$(date +%s)
+    run_test_once "$exe" "$log"
+    rc=$?
+    if [ $rc -ne 0 ] && wine_threadpool_crash "$log"; then
+        mv "$log" "$log.wine-crash"
+        echo "AGAIN $name: crashed in a thread-pool worker of Wine (log $log.wine-crash); once more"
+        again=", run again after a crash in Wine's thread pool"
+        run_test_once "$exe" "$log"
+        rc=$?
+    fi
     if [ $rc -eq 0 ]; then
-        pass "$name ($(($(date +%s) - started)) s$(totals_of "$log"))"
+        pass "$name ($(($(date +%s) - started)) s$(totals_of "$log")$again)"
     else
-        fail "$name (exit $rc, $(($(date +%s) - started)) s, log $log)"
+        fail "$name (exit $rc, $(($(date +%s) - started)) s, log $log$again)"
         grep -E '^(FAIL!|   Loc:|   Actual|   Expected|QWARN|QFATAL|Totals)' "$log" | head -40 | sed 's/^/    /'
         [ $rc -eq 124 ] && echo "    timed out"
     fi
@@ -208,15 +235,13 @@ windows_started=$(date +%s)
 if in_part early; then
     source "$here/e2e-region.sh"
     source "$here/e2e-audio.sh"
-    # Two monitors, on an X server of their own: by hand for now (ORVIMET_WIN_MONITORS=1). Under
-    # load Wine at times misses a change of the displays or hangs there (README).
-    if [ "${ORVIMET_WIN_MONITORS:-0}" = 1 ]; then
-        source "$here/e2e-monitors.sh"
-    elif selected monitors; then
-        echo "SKIP monitors: two monitors under Wine run with ORVIMET_WIN_MONITORS=1 (README)"
-    fi
 fi
-in_part late && source "$here/e2e-ffmpeg7.sh" # the program with FFmpeg 7 for Windows, built here
+if in_part late; then
+    source "$here/e2e-ffmpeg7.sh" # the program with FFmpeg 7 for Windows, built here
+    # Two monitors, on an X server of their own. In the late part, which ends long before the
+    # early one: its minutes cost CI nothing there.
+    source "$here/e2e-monitors.sh"
+fi
 windows_seconds=$(($(date +%s) - windows_started))
 
 # Let every Windows process of this run end before the X display goes away.
