@@ -157,7 +157,7 @@ monitors_e2e() {
         # (wake-desktop.c); it is woken twice a second.
         local waker=
         if gcc -O2 -o "$scratch/wake-desktop" "$here/wake-desktop.c" -lX11 2>"$logs/wake-desktop.log"; then
-            "$scratch/wake-desktop" 500 >>"$logs/wake-desktop.log" 2>&1 &
+            "$scratch/wake-desktop" >>"$logs/wake-desktop.log" 2>&1 &
             waker=$!
         else
             fail "monitors: wake-desktop.c does not build (log $logs/wake-desktop.log)"

@@ -9,11 +9,10 @@
  * changes nothing. Every input-only child of the root window gets one (other Wine threads'
  * clipping windows too, which ignore it as well). Windows' desktop has no such sleep.
  *
- * usage: wake-desktop [interval-ms]   (default 1000; runs until ended or until the X server
- * goes; DISPLAY names the server) */
+ * usage: wake-desktop   (twice a second until it is ended or the X server goes; DISPLAY names
+ * the server) */
 #include <X11/Xlib.h>
 #include <stdio.h>
-#include <stdlib.h>
 #include <time.h>
 
 /* A window may go between the query and the send: that is no error here. */
@@ -23,10 +22,7 @@ static int ignore_errors(Display *display, XErrorEvent *error) {
     return 0;
 }
 
-int main(int argc, char **argv) {
-    long interval_ms = argc > 1 ? atol(argv[1]) : 1000;
-    if (interval_ms < 10)
-        interval_ms = 10;
+int main(void) {
     Display *display = XOpenDisplay(NULL);
     if (!display) {
         fprintf(stderr, "wake-desktop: cannot open the display\n");
@@ -35,7 +31,7 @@ int main(int argc, char **argv) {
     XSetErrorHandler(ignore_errors);
     const Window root = DefaultRootWindow(display);
     const Atom wake = XInternAtom(display, "_ORVIMET_WAKE_DESKTOP", False);
-    const struct timespec pause = {interval_ms / 1000, (interval_ms % 1000) * 1000000L};
+    const struct timespec pause = {0, 500 * 1000000L};
     for (;;) {
         Window root_back, parent, *children = NULL;
         unsigned int count = 0;
