@@ -73,7 +73,9 @@ void TestRunText::time_out_kills_the_child() {
     const QString log = dir.filePath("runs.jsonl");
     standin_test::set("STANDIN_LOG", QFile::encodeName(log));
     standin_test::set("STANDIN_MODE", "hang");
-    QCOMPARE(run_ffmpeg_text(ORVIMET_FFMPEG_STANDIN, {"-encoders"}, 1), QString());
+    // Long enough for the child to have started and said so even on a loaded machine under Wine,
+    // where starting a process can take more than a second; it hangs for good after that.
+    QCOMPARE(run_ffmpeg_text(ORVIMET_FFMPEG_STANDIN, {"-encoders"}, 5), QString());
     const auto runs = standin_test::runs(log);
     QCOMPARE(runs.size(), 1);
 #ifdef Q_OS_LINUX
