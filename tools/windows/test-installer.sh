@@ -109,8 +109,10 @@ done
 
 work=$(mktemp -d /tmp/orvimet-installer-test.XXXXXX)
 locked=()
+sound_server=
 cleanup() {
     local d
+    [ -z "$sound_server" ] || kill "$sound_server" 2>/dev/null
     for d in "${locked[@]}"; do chattr -i "$d" 2>/dev/null; done
     for d in "$work"/prefix-*; do
         [ -d "$d" ] && WINEPREFIX=$d "$wineserver" -k 2>/dev/null
@@ -772,9 +774,39 @@ wait_uninstaller_done() { # [what]
 # as a first install: setup-tour.exe clicks through every page, photographs and checks it, and
 # lets the finish page start the program, whose first start must find the bundled FFmpeg.
 # Between the two the silent uninstaller and an emptied settings key make a new user again.
+# Sound devices as a laptop has them, for the program's first start to list: PulseAudio for this
+# case only (its local socket alone), with two sources that Wine's audio driver offers to
+# DirectShow under their descriptions. Nothing plays into them. The server's process id is in
+# sound_server; stop_sound_devices ends it.
+start_sound_devices() {
+    command -v pulseaudio >/dev/null && command -v pactl >/dev/null || return 1
+    local runtime=$work/pulse try
+    mkdir -p -m 700 "$runtime"
+    XDG_RUNTIME_DIR=$runtime pulseaudio --daemonize=no --exit-idle-time=-1 -n \
+        --load=module-native-protocol-unix >"$logs/pulseaudio.log" 2>&1 &
+    sound_server=$!
+    for try in $(seq 50); do
+        XDG_RUNTIME_DIR=$runtime pactl info >/dev/null 2>&1 && break
+        sleep 0.2
+    done
+    export PULSE_SERVER=unix:$runtime/pulse/native
+    XDG_RUNTIME_DIR=$runtime pactl load-module module-null-source source_name=mic \
+        "description='Microphone (USB Audio Device)'" >/dev/null &&
+        XDG_RUNTIME_DIR=$runtime pactl load-module module-null-source source_name=mix \
+            "description='Stereo Mix (Realtek(R) Audio)'" >/dev/null
+}
+stop_sound_devices() {
+    unset PULSE_SERVER
+    [ -n "$sound_server" ] || return 0
+    kill "$sound_server" 2>/dev/null
+    wait "$sound_server" 2>/dev/null
+    sound_server=
+}
+
 case_setup_pages() {
     echo "--- the setup's pages and the program's first start, at 100 % and 150 %, in both languages"
     local dpi percent language shots log rc line key tour_started
+    start_sound_devices || echo "note: no PulseAudio here; the first start lists no sound device"
     for dpi in 96 144; do
         percent=$((dpi * 100 / 96))
         new_prefix
@@ -817,6 +849,7 @@ case_setup_pages() {
             "$wine" reg delete 'HKCU\Software\Orvimet' /f >/dev/null 2>&1
         done
     done
+    stop_sound_devices
 }
 
 # --- run ---------------------------------------------------------------------------------
