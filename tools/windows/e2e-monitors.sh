@@ -14,10 +14,9 @@
 #   - the real program (win-driver.exe monitors): centred on the primary, the stored choice of
 #     the left monitor recorded at its size and kept across a restart.
 # Switching the left monitor off is `xrandr --output DUMMY1 --off`, and on again the layout
-# below. Wine 8 then updates its monitor list but tells no program; the tests broadcast the
-# WM_DISPLAYCHANGE that Windows sends after a change of the displays.
-# After such a change Wine's desktop thread can sleep through the messages sent to it, which hangs
-# every Windows process there; wake-desktop.c wakes it twice a second.
+# below. Wine then updates its monitor list but tells no program (it sends WM_DISPLAYCHANGE to
+# its desktop window alone); the tests broadcast the WM_DISPLAYCHANGE that Windows sends after a
+# change of the displays.
 # Xorg runs as root here (as in CI) and needs no console (-sharevts -novtswitch); its log and
 # the screenshots (shots-monitors/) land in the test logs.
 
@@ -153,15 +152,6 @@ monitors_e2e() {
         pass "monitors: Xorg's dummy driver shows DUMMY0 1920x1080 at 1280,0 and DUMMY1 1280x1024 at 0,0 (display :$n)"
         xcompmgr >"$logs/xcompmgr-monitors.log" 2>&1 &
         local compositor=$!
-        # Wine's desktop thread can sleep through a message after a change of the displays
-        # (wake-desktop.c); it is woken twice a second.
-        local waker=
-        if gcc -O2 -o "$scratch/wake-desktop" "$here/wake-desktop.c" -lX11 2>"$logs/wake-desktop.log"; then
-            "$scratch/wake-desktop" >>"$logs/wake-desktop.log" 2>&1 &
-            waker=$!
-        else
-            fail "monitors: wake-desktop.c does not build (log $logs/wake-desktop.log)"
-        fi
         "$wineserver" -p5
         mkdir -p "$logs/shots-monitors"
         rm -f "$logs/xrandr-monitors.log"
@@ -196,8 +186,8 @@ monitors_e2e() {
 
         # Every Windows process of this session ends before its display goes.
         timeout 30 "$wineserver" -w || "$wineserver" -k
-        kill "$compositor" $waker 2>/dev/null
-        wait "$compositor" $waker 2>/dev/null
+        kill "$compositor" 2>/dev/null
+        wait "$compositor" 2>/dev/null
     else
         fail "monitors: xrandr could not make the two monitors (display :$n): $(xrandr --listmonitors 2>&1 | tr '\n' ' ')"
     fi

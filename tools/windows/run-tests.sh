@@ -106,17 +106,6 @@ totals_of() {
     sed -n 's/^Totals: \([0-9]*\) passed, \([0-9]*\) failed, \([0-9]*\) skipped.*/, \1 passed, \3 skipped/p' "$1" | head -n1
 }
 
-# Wine 8's thread pool can still run the callback of a wait that was just taken out of its queue
-# (a handle signalled while SetThreadpoolWait(…, NULL, …) takes the wait out, after
-# WaitForThreadpoolWaitCallbacks found nothing to wait for). Qt's process pipes free their reader
-# right after that, so the late callback posts to freed memory and the test crashes inside a
-# thread-pool worker. Windows queues no callback for a wait taken out; the project's own code runs
-# nothing in Windows' thread pool. So a test executable that crashed there, and only one that
-# crashed there, runs once more; its first log is kept beside the second.
-wine_threadpool_crash() { # log
-    grep -q '^Exception code *: 0xc0000005' "$1" && grep -q 'tp_object_execute()' "$1"
-}
-
 # run_test_once <exe> <log>: the executable's exit status; its QtTest report and output in the log.
 run_test_once() {
     local exe=$1 log=$2 rc
@@ -136,23 +125,16 @@ run_test_once() {
 
 # run_test_exe <exe> [name]: the name labels the result and the log (default: the file's name).
 run_test_exe() {
-    local exe=$1 name log started rc again=
+    local exe=$1 name log started rc
     name=${2:-$(basename "$exe" .exe)}
     log=$logs/$name.log
     started=$(date +%s)
     run_test_once "$exe" "$log"
     rc=$?
-    if [ $rc -ne 0 ] && wine_threadpool_crash "$log"; then
-        mv "$log" "$log.wine-crash"
-        echo "AGAIN $name: crashed in a thread-pool worker of Wine (log $log.wine-crash); once more"
-        again=", run again after a crash in Wine's thread pool"
-        run_test_once "$exe" "$log"
-        rc=$?
-    fi
     if [ $rc -eq 0 ]; then
-        pass "$name ($(($(date +%s) - started)) s$(totals_of "$log")$again)"
+        pass "$name ($(($(date +%s) - started)) s$(totals_of "$log"))"
     else
-        fail "$name (exit $rc, $(($(date +%s) - started)) s, log $log$again)"
+        fail "$name (exit $rc, $(($(date +%s) - started)) s, log $log)"
         grep -E '^(FAIL!|   Loc:|   Actual|   Expected|QWARN|QFATAL|Totals)' "$log" | head -40 | sed 's/^/    /'
         [ $rc -eq 124 ] && echo "    timed out"
     fi

@@ -12,9 +12,8 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 ensure_packages xvfb xauth xdotool x11-utils ffmpeg xcompmgr pulseaudio pulseaudio-utils
-# Two monitors for Wine (e2e-monitors.sh): Xorg with the dummy video driver, arranged by xrandr,
-# and Xlib with a C compiler for its wake-desktop.c.
-ensure_packages xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils libx11-dev gcc
+# Two monitors for Wine (e2e-monitors.sh): Xorg with the dummy video driver, arranged by xrandr.
+ensure_packages xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
 # npm may come with Node.js from elsewhere; Debian's npm would conflict.
 command -v npm >/dev/null || ensure_packages npm
 # Everything below may run Wine: the tree is made when missing, and its binds once for all of it.

@@ -505,7 +505,17 @@ void check_hotkey_held(bool expect_held) {
         check(mine != 0, "Ctrl+Shift+F9 is free again after the recorder ended");
 }
 
-void check_recording(const Child &child, DWORD gui_thread, int seconds) {
+// FFmpeg makes the recording's file once its inputs are open and its first picture is through,
+// which under Wine on a busy machine takes seconds after it starts; the time recorded counts
+// from there.
+bool wait_recording_file(const std::wstring &folder) {
+    const bool made = wait_until([&] { return !newest_recording(folder).empty(); }, 60000);
+    check(made, "FFmpeg makes the recording's file");
+    return made;
+}
+
+void check_recording(const Child &child, DWORD gui_thread, int seconds,
+                     const std::wstring &folder) {
     const DWORD pid = child.info.dwProcessId;
     check(ffmpeg_children_of(pid) == 0, "no FFmpeg runs before the hotkey");
     press_hotkey(gui_thread);
@@ -513,6 +523,7 @@ void check_recording(const Child &child, DWORD gui_thread, int seconds) {
     check(started, "the hotkey starts a recording (FFmpeg child running)");
     if (!started)
         return;
+    wait_recording_file(folder);
     Sleep(static_cast<DWORD>(seconds) * 1000);
     check(ffmpeg_children_of(pid) > 0,
           "FFmpeg still records after " + std::to_string(seconds) + " s");
@@ -571,7 +582,7 @@ int run_e2e(const std::wstring &exe, int seconds, const std::wstring &folder) {
     const DWORD gui_thread = GetWindowThreadProcessId(window, nullptr);
     check_hotkey_held(true);
     check_second_instance(exe, first);
-    check_recording(first, gui_thread, seconds);
+    check_recording(first, gui_thread, seconds, folder);
     // The window hid itself while recording and comes back with the outcome.
     window = wait_for_main_window(first);
     check(window != nullptr, "the main window is shown again after the recording");
@@ -929,6 +940,7 @@ int run_ffmpeg7_record(const std::wstring &exe, const std::wstring &ffmpeg,
     const std::optional<RECT> region =
         monitor ? std::optional<RECT>(primary_monitor_evened()) : std::nullopt;
     check_ffmpeg_command(recording, ffmpeg, folder, gdi_arguments(region));
+    wait_recording_file(folder);
     Sleep(static_cast<DWORD>(seconds) * 1000);
     // A fast-capture attempt that failed would have been replaced by a second FFmpeg by now.
     check(WaitForSingleObject(recording, 0) == WAIT_TIMEOUT && ffmpeg_pids_of(pid) == pids,
