@@ -111,6 +111,10 @@ const Entry kEntries[] = {
     {QStringLiteral("Súbor nahrávky je neúplný (FFmpeg skončil s kódom {code}): {name} ({size})."),
      QStringLiteral("The recording file is incomplete (FFmpeg exited with code {code}): {name} "
                     "({size}).")},
+    {QStringLiteral("Súbor nahrávky sa nedá prečítať, preto zostáva, ako je (FFmpeg skončil s "
+                    "kódom {code}): {name} ({size})."),
+     QStringLiteral("The recording file cannot be read, so it is kept as it is (FFmpeg exited "
+                    "with code {code}): {name} ({size}).")},
     {QStringLiteral("FFmpeg skončil bez chyby, ale súbor nahrávky chýba alebo je prázdny."),
      QStringLiteral("FFmpeg finished without an error, but the recording file is missing or "
                     "empty.")},
