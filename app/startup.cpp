@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "app/recorder_window.h"
+#include "app/single_instance.h"
 #include "app/texts.h"
 #include "platform/hotkey.h"
 #include "platform/session_end.h"
@@ -78,10 +79,10 @@ int app_main(int argc, char *argv[]) {
             QApplication::installTranslator(qt_translator);
     }
 
-    // Stale time 0: age never makes the lock stale, only a dead owner process does.
+    // Stale time 0: age never makes the lock stale, only an owner that is gone does.
     QLockFile lock(lock_file_path());
     lock.setStaleLockTime(0);
-    if (!lock.tryLock(200)) {
+    if (!take_single_instance_lock(lock, 200)) {
         QMessageBox::information(
             nullptr, APP_NAME,
             tr(QStringLiteral("Aplikácia už beží – nájdeš ju ako ikonu v lište vedľa hodín.")));
