@@ -55,8 +55,10 @@ std::unique_ptr<SessionWindow> make_session_window(RecorderWindow &window) {
     callbacks.on_query = [&window](bool certain) { window._on_session_query(certain); };
     callbacks.on_end = [&window](bool ending) { window._on_session_end(ending); };
     callbacks.on_close_request = [&window] { window._on_close_request(); };
-    return std::make_unique<SessionWindow>(std::move(callbacks),
-                                           tr(QStringLiteral("Dokončuje sa nahrávka…")));
+    auto session = std::make_unique<SessionWindow>(std::move(callbacks),
+                                                   tr(QStringLiteral("Dokončuje sa nahrávka…")));
+    window.attach_session_window(session.get());
+    return session;
 }
 
 int app_main(int argc, char *argv[]) {
@@ -111,6 +113,7 @@ int app_main(int argc, char *argv[]) {
     const int result = QApplication::exec();
 
     app.removeNativeEventFilter(filter.get());
+    window.attach_session_window(nullptr);
     unregister_global_hotkey();
     lock.unlock();
 

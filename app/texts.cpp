@@ -119,6 +119,8 @@ const Entry kEntries[] = {
      QStringLiteral("FFmpeg finished without an error, but the recording file is missing or "
                     "empty.")},
     {QStringLiteral("Dokončuje sa nahrávka…"), QStringLiteral("Finishing the recording…")},
+    {QStringLiteral("Windows ukončuje reláciu, nahrávanie sa preto nespustí."),
+     QStringLiteral("Windows is ending the session, so no recording starts.")},
     {QStringLiteral("Nahrávanie zlyhalo. Posledné riadky výstupu FFmpeg:\n\n"),
      QStringLiteral("Recording failed. Last lines of FFmpeg output:\n\n")},
     {QStringLiteral("● Nahráva sa"), QStringLiteral("● Recording")},

@@ -180,6 +180,24 @@ void let_children_outlive_this_program() {
     SetInformationJobObject(g_job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
 }
 
+void end_children_with_this_program() {
+    if (!g_job)
+        return;
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    SetInformationJobObject(g_job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+}
+
+bool children_end_with_this_program() {
+    if (!g_job)
+        return true; // no child was ever put into one
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    if (!QueryInformationJobObject(g_job, JobObjectExtendedLimitInformation, &limits, sizeof limits,
+                                   nullptr))
+        return false;
+    return (limits.BasicLimitInformation.LimitFlags & JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE) != 0;
+}
+
 } // namespace orvimet
 
 #endif

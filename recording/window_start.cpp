@@ -88,8 +88,15 @@ std::optional<CaptureTarget> RecorderWindow::_capture_target(QString &error) con
 
 void RecorderWindow::start_recording() {
     // Once the program has begun to end, it starts nothing it would not see to its end.
-    if (process || _ending || _session_over)
+    if (process || _ending)
         return;
+    if (_session_over) {
+        // Nobody may be there to answer a box: the status line says why nothing starts.
+        status_label->setStyleSheet(QString());
+        status_label->setText(
+            orvimet::tr(QStringLiteral("Windows ukončuje reláciu, nahrávanie sa preto nespustí.")));
+        return;
+    }
     // One refusal at a time: the hotkey pressed again while one is open brings it forward.
     if (_start_refusal) {
         _start_refusal->raise();
