@@ -104,6 +104,10 @@ const Entry kEntries[] = {
     {QStringLiteral("Nahrávanie beží. Zastavíš ho cez {hotkey} alebo ikonu v lište."),
      QStringLiteral("Recording is running. Stop it with {hotkey} or the tray icon.")},
     {QStringLiteral("FFmpeg sa nepodarilo spustiť: "), QStringLiteral("FFmpeg failed to start: ")},
+    {QStringLiteral("Strážca nahrávky sa nespustil, nahrávanie pokračuje bez ochrany pred pádom "
+                    "aplikácie: "),
+     QStringLiteral("The recording guard did not start; recording goes on without protection "
+                    "against a crash of the application: ")},
     {QStringLiteral("Uložené: {name} ({size})"), QStringLiteral("Saved: {name} ({size})")},
     {QStringLiteral("Nahrávka uložená:\n{path}"), QStringLiteral("Recording saved:\n{path}")},
     {QStringLiteral("FFmpeg skončil s chybou (kód {code})."),

@@ -25,6 +25,11 @@ FfmpegSupervisor *RecorderWindow::_new_process() {
     connect(run, &FfmpegSupervisor::errorOccurred, this, &RecorderWindow::_on_process_error);
     connect(run, &FfmpegSupervisor::ended, this, &RecorderWindow::_on_process_finished);
     connect(run, &FfmpegSupervisor::stopOverdue, this, &RecorderWindow::_force_stop);
+    connect(run, &FfmpegSupervisor::guardFailed, this, [this](const QString &reason) {
+        _append_log(orvimet::tr(QStringLiteral("Strážca nahrávky sa nespustil, nahrávanie "
+                                               "pokračuje bez ochrany pred pádom aplikácie: ")) +
+                    reason);
+    });
     return run;
 }
 
