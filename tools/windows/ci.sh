@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# The Windows part of CI: makes sure Qt for Windows and FFmpeg 7 for Windows
-# are in the cache (building them when missing: about half an hour each on
-# 2 cores), cross-compiles the program and its tests with warnings as errors
-# in the project's own code, packages the downloads and runs everything under
-# Wine. The last line reads "windows: N passed, M failed"; the exit status is
+# The Windows part of CI: makes sure Qt for Windows, FFmpeg 7 for Windows and
+# Wine 10 in its Debian 13 tree (wine-root.sh) are in the cache (building them
+# when missing: half an hour for Qt on 2 cores, minutes for the others),
+# cross-compiles the program and its tests with warnings as errors in the
+# project's own code, packages the downloads and runs everything under Wine. The last line reads "windows: N passed, M failed"; the exit status is
 # non-zero on any failure.
 #
 # Much of the testing waits (on Wine, on FFmpeg, on windows), so it runs in
@@ -22,8 +22,15 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/common.sh"
 
 started=$(date +%s)
+# Debian 13 with Wine 10 downloads and unpacks while Qt compiles.
+"$here/wine-root.sh" make &
+wine_root=$!
 if ! "$here/build-qt.sh"; then
     echo "windows: 0 passed, 1 failed (Qt for Windows could not be built)"
+    exit 1
+fi
+if ! wait $wine_root; then
+    echo "windows: 0 passed, 1 failed (Wine 10 in its Debian 13 tree could not be set up)"
     exit 1
 fi
 if ! "$here/setup-runtime.sh"; then

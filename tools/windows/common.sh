@@ -10,6 +10,8 @@ ORVIMET_FFMPEG_MINGW=${ORVIMET_FFMPEG_MINGW:-$ORVIMET_WIN_CACHE/ffmpeg-7-mingw}
 ORVIMET_FFMPEG_STAMP=$ORVIMET_FFMPEG_MINGW/.orvimet-ffmpeg-complete
 # The source tarballs ffmpeg.exe was built from, fetched and checked by build-ffmpeg.sh.
 ORVIMET_FFMPEG_SOURCES=${ORVIMET_FFMPEG_SOURCES:-$ORVIMET_WIN_CACHE/ffmpeg-7-sources}
+# Debian 13 with Wine 10, in which every Wine program runs (wine-root.sh).
+ORVIMET_WINE_ROOT=${ORVIMET_WINE_ROOT:-$ORVIMET_WIN_CACHE/wine10-trixie}
 
 ORVIMET_QT_STAMP=$ORVIMET_QT_MINGW/.orvimet-qt-complete
 ORVIMET_MINGW_TRIPLET=x86_64-w64-mingw32
@@ -17,6 +19,9 @@ ORVIMET_MINGW_GCC_RUNTIME=/usr/lib/gcc/x86_64-w64-mingw32/12-posix
 ORVIMET_MINGW_SYSROOT_LIB=/usr/x86_64-w64-mingw32/lib
 
 ORVIMET_REPO_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+# Wine's loader and server, each run inside that tree.
+ORVIMET_WINE=$ORVIMET_REPO_ROOT/tools/windows/wine/wine
+ORVIMET_WINESERVER=$ORVIMET_REPO_ROOT/tools/windows/wine/wineserver
 
 winlog() { printf '[windows %s] %s\n' "$(date +%H:%M:%S)" "$*" >&2; }
 

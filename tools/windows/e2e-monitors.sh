@@ -134,7 +134,7 @@ monitors_e2e() {
     fi
 
     # The run's Wine session shows its windows on the run's display; the monitors are another.
-    timeout 30 /usr/lib/wine/wineserver -w || /usr/lib/wine/wineserver -k
+    timeout 30 "$wineserver" -w || "$wineserver" -k
 
     local scratch n
     scratch=$(mktemp -d /tmp/orvimet-win-monitors.XXXXXX)
@@ -162,7 +162,7 @@ monitors_e2e() {
         else
             fail "monitors: wake-desktop.c does not build (log $logs/wake-desktop.log)"
         fi
-        /usr/lib/wine/wineserver -p5
+        "$wineserver" -p5
         mkdir -p "$logs/shots-monitors"
         rm -f "$logs/xrandr-monitors.log"
         export ORVIMET_SECOND_SCREEN_OFF=$(monitors_logged "$monitors_xrandr_off") \
@@ -195,7 +195,7 @@ monitors_e2e() {
         unset ORVIMET_SECOND_SCREEN_OFF ORVIMET_SECOND_SCREEN_ON ORVIMET_SECOND_SCREEN_SMALLER
 
         # Every Windows process of this session ends before its display goes.
-        timeout 30 /usr/lib/wine/wineserver -w || /usr/lib/wine/wineserver -k
+        timeout 30 "$wineserver" -w || "$wineserver" -k
         kill "$compositor" $waker 2>/dev/null
         wait "$compositor" $waker 2>/dev/null
     else

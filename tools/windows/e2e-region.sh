@@ -42,7 +42,7 @@ region_e2e() {
             continue
         fi
         mkdir -p "$logs/shots-$percent"
-        WINEPREFIX=$prefix /usr/lib/wine/wineserver -p15
+        WINEPREFIX=$prefix "$wineserver" -p15
         WINEPREFIX=$prefix ORVIMET_COMPOSITED=1 ORVIMET_EXPECTED_DPR=$(awk -v d=$dpi 'BEGIN { print d / 96 }') \
             ORVIMET_SHOTS="$(winpath "$logs/shots-$percent")" \
             run_test_exe "${found[tst_gui_region_hidpi]}" "tst_gui_region_hidpi-$percent"
@@ -50,7 +50,7 @@ region_e2e() {
             WINEPREFIX=$prefix ORVIMET_COMPOSITED=1 ORVIMET_SHOTS="$(winpath "$logs/shots-$percent")" \
                 run_test_exe "${found[tst_gui_win_shots]}" "tst_gui_win_shots-$percent"
         fi
-        WINEPREFIX=$prefix timeout 60 /usr/lib/wine/wineserver -w || WINEPREFIX=$prefix /usr/lib/wine/wineserver -k
+        WINEPREFIX=$prefix timeout 60 "$wineserver" -w || WINEPREFIX=$prefix "$wineserver" -k
     done
 
     kill "$compositor" 2>/dev/null

@@ -46,7 +46,9 @@ if [ -z "${ORVIMET_WIN_IN_XVFB:-}" ]; then
     # ci.sh has prepared the runtime before it starts the parts side by side.
     [ "${ORVIMET_WIN_RUNTIME_READY:-0}" = 1 ] || "$here/setup-runtime.sh" ||
         { echo "$closing: 0 passed, 1 failed (runtime setup)"; exit 1; }
-    ORVIMET_WIN_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 ${screen_size}x24 -nolisten tcp -noreset" \
+    # Wine runs in its Debian 13 tree (wine-root.sh), which sees the build at its own path.
+    ORVIMET_WIN_IN_XVFB=1 ORVIMET_WINE_ROOT_BINDS=$build_dir${ORVIMET_WINE_ROOT_BINDS:+:$ORVIMET_WINE_ROOT_BINDS} \
+        exec "$here/wine-root.sh" host xvfb-run -a -s "-screen 0 ${screen_size}x24 -nolisten tcp -noreset" \
         "$0" "$build_dir"
 fi
 
@@ -55,7 +57,8 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export ORVIMET_EXPECTED_SCREEN=$screen_size
 unset QT_QPA_PLATFORM
-wine=/usr/lib/wine/wine64
+wine=$ORVIMET_WINE
+wineserver=$ORVIMET_WINESERVER
 
 # Windows path of a Linux path (Wine maps / to drive Z:).
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
@@ -70,7 +73,7 @@ export STANDIN_REAL_FFMPEG="$(winpath "$ORVIMET_WIN_FFMPEG_DIR/ffmpeg.exe")"
 
 # One Wine server for the whole run (it stays 15 s after its last program):
 # without it every start brings Wine's services up again, many seconds each.
-/usr/lib/wine/wineserver -p15
+"$wineserver" -p15
 
 passed=0
 failed=0
@@ -247,9 +250,9 @@ windows_seconds=$(($(date +%s) - windows_started))
 # Let every Windows process of this run end before the X display goes away.
 # Everything is checked by now: a process that has not ended within 30 s (the server itself stays
 # 15 s after its last client) is ended rather than waited for.
-if ! timeout 30 /usr/lib/wine/wineserver -w; then
+if ! timeout 30 "$wineserver" -w; then
     echo "stray Wine processes after 30 s; ending this prefix's wineserver"
-    /usr/lib/wine/wineserver -k
+    "$wineserver" -k
 fi
 
 echo "$closing timing: test executables ${tests_seconds} s, end to end ${e2e_seconds} s, region, audio, FFmpeg 7 and monitors ${windows_seconds} s"

@@ -24,6 +24,9 @@
 #      "Orvimet Screen Recorder notes.txt" stays open throughout; a relative /D= is refused
 #      with exit code 5; an upgrade into another folder removes the earlier copy, its bundled
 #      FFmpeg included.
+#  10. the switches as deployment tools pass them (one command line, an argument with a space
+#      quoted as a whole): a quoted "/D=<folder with spaces>" after /FFMPEG=0 installs there
+#      without FFmpeg; an unknown value ends with exit code 5 and names that switch alone.
 # Ends with the line "windows installer: N passed, M failed"; exits non-zero on any failure.
 #
 # usage: test-installer.sh [build-dir]      (default build-win/ of the repository)
@@ -40,7 +43,10 @@ build_dir=$(cd "${1:-${ORVIMET_WIN_BUILD_DIR:-$ORVIMET_REPO_ROOT/build-win}}" &&
 }
 if [ -z "${ORVIMET_WIN_IN_XVFB:-}" ]; then
     ensure_packages icoutils binutils-mingw-w64-x86-64 e2fsprogs
-    ORVIMET_WIN_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp -noreset" \
+    # Wine runs in its Debian 13 tree (wine-root.sh), which sees the build and the downloads.
+    ORVIMET_WIN_IN_XVFB=1 \
+        ORVIMET_WINE_ROOT_BINDS=$build_dir:${ORVIMET_DIST_DIR:-$ORVIMET_REPO_ROOT/dist}${ORVIMET_WINE_ROOT_BINDS:+:$ORVIMET_WINE_ROOT_BINDS} \
+        exec "$here/wine-root.sh" host xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp -noreset" \
         "$0" "$build_dir"
 fi
 
@@ -64,8 +70,9 @@ export WINEDEBUG=-all
 # No menu entries or file associations on the Linux side for what gets installed.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 unset QT_QPA_PLATFORM WINEPATH
-wine=/usr/lib/wine/wine64
-wineserver=/usr/lib/wine/wineserver
+wine=$ORVIMET_WINE
+wineserver=$ORVIMET_WINESERVER
+
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
 
 passed=0
@@ -469,6 +476,45 @@ case_upgrade() {
         test "$(reg_value "$uninstall_key" DisplayVersion)" = "$version"
 }
 
+# Runs the setup program with one command line, verbatim, as PowerShell's Start-Process and
+# deployment tools build it: an argument with a space is quoted as a whole.
+run_setup_line() { # <arguments as one command line>
+    setup_runs=$((setup_runs + 1))
+    timeout -k 10 300 "$wine" "$driver" run-line "$(winpath "$setup")" "$1" \
+        >"$logs/setup-$setup_runs.log" 2>&1
+}
+
+case_switches_as_tools_pass_them() {
+    echo "--- the switches as deployment tools pass them: a quoted /D= with spaces, unknown values"
+    new_prefix
+    local win_dir='C:\Tools\Orvimet A' dir rc
+    dir=$(linux_path "$win_dir")
+    run_setup_line "/S /FFMPEG=0 \"/D=$win_dir\""
+    rc=$?
+    check "setup /S /FFMPEG=0 \"/D=$win_dir\" ends with 0 (got $rc)" test $rc -eq 0
+    check "the program is installed into $win_dir" test -f "$dir/orvimet-screen-recorder.exe"
+    check "and registered there" test "$(reg_value "$uninstall_key" InstallLocation)" = "$win_dir"
+    check "/FFMPEG=0 before the quoted folder still counts: no bundled FFmpeg" \
+        test ! -e "$dir/ffmpeg/bin/ffmpeg.exe"
+    check "nothing goes to the default folder" test ! -e "$default_dir"
+
+    local line expected
+    for line in '/S /FFMPEG=2 "/D=C:\Tools\Orvimet B"' '/S /LANG=xx /DESKTOP=1 "/D=C:\Tools\Orvimet B"' \
+        '/S /AUTOSTART=yes please "/D=C:\Tools\Orvimet B"'; do
+        case "$line" in
+        *FFMPEG*) expected='/FFMPEG=2' ;;
+        *LANG*) expected='/LANG=xx' ;;
+        *) expected='/AUTOSTART=yes' ;;
+        esac
+        run_setup_line "$line"
+        rc=$?
+        check "setup $line ends with exit code 5 (got $rc)" test $rc -eq 5
+        check "and names $expected alone: \"$(tr -d '\r' <"$logs/setup-$setup_runs.log" | head -n1)\"" \
+            grep -qxF "Unknown value of a setup switch: $expected" <(tr -d '\r' <"$logs/setup-$setup_runs.log")
+        check "and installs nothing into the quoted folder" test ! -e "$(linux_path 'C:\Tools\Orvimet B')"
+    done
+}
+
 # --- the program in the tray, a window titled like it, the folder switches -----------------
 
 # Starts the installed program as "start with Windows" does (--tray: no window, only the tray
@@ -794,6 +840,7 @@ timed case_install_and_uninstall
 timed case_running_program
 timed case_upgrade
 timed case_tray_program
+timed case_switches_as_tools_pass_them
 timed case_not_writable
 timed case_ffmpeg_component
 timed case_setup_pages

@@ -36,6 +36,10 @@
 //   win_driver startup <recorder.exe> <ffmpeg.exe> <folder>
 //       one start with that FFmpeg stored: says "startup_ms N", from the start to the main
 //       window shown, then closes it (bench/wine-startup)
+//   win_driver run-line <program> <arguments>
+//       starts the program with exactly this command line, "<program>" <arguments>, as
+//       PowerShell's Start-Process and deployment tools build one (each argument with a space
+//       quoted as a whole), waits for it and ends with its exit code (the setup's switches)
 //   win_driver monitors <recorder.exe> <record-seconds> <folder>
 //       on two monitors (the second one left of the primary): the window centred on the
 //       monitor with the pointer; the stored choice of the left monitor recorded through the
@@ -1284,6 +1288,29 @@ int run_foreign_window(const std::wstring &title) {
     return 0;
 }
 
+// The program's standard handles are the driver's, so what it writes there reaches the caller.
+int run_line(const std::wstring &program, const std::wstring &arguments) {
+    std::wstring line = L"\"" + program + L"\" " + arguments;
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    si.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si,
+                        &pi)) {
+        std::fwprintf(stderr, L"cannot start %ls (error %lu)\n", line.c_str(), GetLastError());
+        return 255;
+    }
+    CloseHandle(pi.hThread);
+    WaitForSingleObject(pi.hProcess, INFINITE);
+    DWORD code = 255;
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hProcess);
+    return static_cast<int>(code);
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t **argv) {
@@ -1313,6 +1340,8 @@ int wmain(int argc, wchar_t **argv) {
         return run_startup(argv[2], argv[3], argv[4]);
     if (argc >= 5 && std::wcscmp(argv[1], L"monitors") == 0)
         return run_monitors(argv[2], _wtoi(argv[3]), argv[4]);
+    if (argc >= 4 && std::wcscmp(argv[1], L"run-line") == 0)
+        return run_line(argv[2], argv[3]);
     std::fprintf(stderr, "usage: win_driver e2e <exe> <seconds> <folder> | "
                          "kill-while-recording <exe> <seconds> <folder> | "
                          "record-until-end <exe> <seconds> <folder> | "
@@ -1321,6 +1350,6 @@ int wmain(int argc, wchar_t **argv) {
                          "wait-program <seconds> | record-program | foreign-window <title> | "
                          "ffmpeg7-record <exe> <ffmpeg> <folder> <desktop|monitor> <encoder> "
                          "<seconds> | startup <exe> <ffmpeg> <folder> | "
-                         "monitors <exe> <seconds> <folder>\n");
+                         "monitors <exe> <seconds> <folder> | run-line <program> <arguments>\n");
     return 2;
 }

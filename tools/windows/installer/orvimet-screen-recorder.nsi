@@ -16,7 +16,8 @@
 ;
 ; Installs for the current user only, without administrator rights. Silent use:
 ;   setup.exe /S [/LANG=sk|en] [/FFMPEG=0|1] [/DESKTOP=0|1] [/AUTOSTART=0|1] [/D=folder]
-; (/D must come last and may contain spaces, unquoted, as NSIS wants it.)
+; (/D must come last; a folder with spaces is written unquoted, as NSIS wants it, or with the
+; whole switch quoted, as deployment tools pass it: "/D=C:\Tools\Orvimet A".)
 ; Exit codes: 0 installed; 1 cancelled; 2 aborted; 3 the folder cannot be written to;
 ; 4 the program is running and did not close; 5 a switch has an unknown value.
 
@@ -567,8 +568,62 @@ Section "-earlier folder"
     Call RemoveEarlierFolder
 SectionEnd
 
+; $R0: setup's switches, without the folder. NSIS takes an unquoted /D=<folder>, which must come
+; last, off the switches itself; PowerShell's Start-Process and most deployment tools quote an
+; argument with a space in it ("/D=C:\Tools\Orvimet A"), which NSIS leaves, and which would
+; otherwise read as part of the switch before it. KeepRequestedFolder takes the folder from it.
+Function GetSwitches
+    Push $2
+    Push $3
+    Push $4
+    ${GetParameters} $R0
+    StrLen $2 $R0
+    StrCpy $3 0
+    ${DoWhile} $3 < $2
+        StrCpy $4 $R0 4 $3
+        ${If} $4 S== '"/D='
+            StrCpy $R0 $R0 $3
+            ${Break}
+        ${EndIf}
+        IntOp $3 $3 + 1
+    ${Loop}
+    Pop $4
+    Pop $3
+    Pop $2
+FunctionEnd
+
+; $R1 up to its first space: the value of one switch, for naming it in a message.
+Function SwitchValueAlone
+    Push $2
+    Push $3
+    Push $4
+    StrLen $2 $R1
+    StrCpy $3 0
+    ${DoWhile} $3 < $2
+        StrCpy $4 $R1 1 $3
+        ${If} $4 == " "
+            StrCpy $R1 $R1 $3
+            ${Break}
+        ${EndIf}
+        IntOp $3 $3 + 1
+    ${Loop}
+    Pop $4
+    Pop $3
+    Pop $2
+FunctionEnd
+
+; Ends setup with exit code 5, naming the switch whose value is unknown, with that value alone.
+!macro BAD_SWITCH NAME
+    Call SwitchValueAlone
+    MessageBox MB_OK|MB_ICONSTOP "$(BadSwitch) /${NAME}=$R1" /SD IDOK
+    Push "$(BadSwitch) /${NAME}=$R1"
+    Call ReportSilentError
+    SetErrorLevel ${EXIT_BAD_SWITCH}
+    Quit
+!macroend
+
 ; A task switch like /DESKTOP=1 (or =0) selects (or unselects) its section; absent, the
-; section keeps its default.
+; section keeps its default. $R0 holds the switches (GetSwitches).
 !macro READ_TASK_SWITCH NAME SECTION
     ClearErrors
     ${GetOptions} $R0 "/${NAME}=" $R1
@@ -578,11 +633,7 @@ SectionEnd
         ${ElseIf} $R1 == "0"
             !insertmacro UnselectSection ${SECTION}
         ${Else}
-            MessageBox MB_OK|MB_ICONSTOP "$(BadSwitch) /${NAME}=$R1" /SD IDOK
-            Push "$(BadSwitch) /${NAME}=$R1"
-            Call ReportSilentError
-            SetErrorLevel ${EXIT_BAD_SWITCH}
-            Quit
+            !insertmacro BAD_SWITCH ${NAME}
         ${EndIf}
     ${EndIf}
 !macroend
@@ -601,7 +652,7 @@ Function ChooseFFmpegComponent
             !insertmacro UnselectSection ${SecFFmpeg}
         ${EndIf}
     ${EndIf}
-    ${GetParameters} $R0
+    Call GetSwitches
     !insertmacro READ_TASK_SWITCH FFMPEG ${SecFFmpeg}
 FunctionEnd
 
@@ -616,20 +667,42 @@ FunctionEnd
 
 ; NSIS quietly replaces a /D= folder it finds unusable (a file where a folder should be) with
 ; the default one; a silent install would then land where nobody asked. Take the folder as
-; given, so the check below refuses it instead.
+; given, so the check below refuses it instead. The switch may be quoted as a whole, as
+; deployment tools pass an argument with a space (see GetSwitches); NSIS itself sees only the
+; unquoted form.
 Function KeepRequestedFolder
     System::Call 'kernel32::GetCommandLineW() w .r1'
     StrCpy $0 ""
+    StrCpy $6 0
     StrLen $2 $1
     StrCpy $3 0
     ${DoWhile} $3 < $2
         StrCpy $4 $1 4 $3
+        StrCpy $7 $1 5 $3
         ${If} $4 S== " /D="
             IntOp $5 $3 + 4
             StrCpy $0 $1 "" $5
+            StrCpy $6 0
+        ${ElseIf} $7 S== ' "/D='
+            IntOp $5 $3 + 5
+            StrCpy $0 $1 "" $5
+            StrCpy $6 1
         ${EndIf}
         IntOp $3 $3 + 1
     ${Loop}
+    ${If} $6 = 1
+        ${DoWhile} $0 != ""
+            StrCpy $4 $0 1 -1
+            ${If} $4 != " "
+                ${Break}
+            ${EndIf}
+            StrCpy $0 $0 -1
+        ${Loop}
+        StrCpy $4 $0 1 -1
+        ${If} $4 == '"'
+            StrCpy $0 $0 -1
+        ${EndIf}
+    ${EndIf}
     ${DoWhile} $0 != ""
         StrCpy $4 $0 1 -1
         ${If} $4 != "\"
@@ -800,7 +873,7 @@ Function .onInit
         StrCpy $LANGUAGE ${LANG_ENGLISH}
     ${EndIf}
 
-    ${GetParameters} $R0
+    Call GetSwitches
     ClearErrors
     ${GetOptions} $R0 "/LANG=" $R1
     ${IfNot} ${Errors}
@@ -809,11 +882,7 @@ Function .onInit
         ${ElseIf} $R1 == "en"
             StrCpy $LANGUAGE ${LANG_ENGLISH}
         ${Else}
-            MessageBox MB_OK|MB_ICONSTOP "$(BadSwitch) /LANG=$R1" /SD IDOK
-            Push "$(BadSwitch) /LANG=$R1"
-            Call ReportSilentError
-            SetErrorLevel ${EXIT_BAD_SWITCH}
-            Quit
+            !insertmacro BAD_SWITCH LANG
         ${EndIf}
     ${Else}
         !insertmacro MUI_LANGDLL_DISPLAY
