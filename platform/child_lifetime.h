@@ -46,8 +46,5 @@ void send_stop_key(QProcess &process, int wait_ms);
 void let_children_outlive_this_program();
 // The end of the session was called off: the children end with this program again.
 void end_children_with_this_program();
-// Whether the children end with this program when it ends in a way that leaves no guard (the
-// job's kill-on-close, on Windows). True where there is nothing to arm.
-bool children_end_with_this_program();
 
 } // namespace orvimet

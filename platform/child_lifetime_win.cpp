@@ -315,16 +315,6 @@ void end_children_with_this_program() {
         set_kill_on_close(g_job, true);
 }
 
-bool children_end_with_this_program() {
-    if (!g_job)
-        return true; // no child was ever put into one
-    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-    if (!QueryInformationJobObject(g_job, JobObjectExtendedLimitInformation, &limits, sizeof limits,
-                                   nullptr))
-        return false;
-    return (limits.BasicLimitInformation.LimitFlags & JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE) != 0;
-}
-
 } // namespace orvimet
 
 #endif

@@ -22,10 +22,6 @@ void send_stop_key(QProcess &process, int wait_ms) {
 void let_children_outlive_this_program() {}
 void end_children_with_this_program() {}
 
-bool children_end_with_this_program() {
-    return true;
-}
-
 } // namespace orvimet
 
 #endif

@@ -18,6 +18,9 @@
 
 #include <windows.h>
 
+#include <cstdio>
+#include <cstring>
+
 #ifndef ORVIMET_CHILD_REPORT
 #error "the child start test needs child-report"
 #endif
@@ -25,6 +28,8 @@
 using namespace orvimet;
 
 namespace {
+
+constexpr char RECORDER_OPTION[] = "--play-recorder";
 
 struct Report {
     int in_job = -1;
@@ -109,7 +114,6 @@ private slots:
         QCOMPARE(guard_at_start->arguments, 5); // recorder, FFmpeg, its input, job, grace
         QCOMPARE(guard_at_start->flags & STARTF_FORCEOFFFEEDBACK, quint32(STARTF_FORCEOFFFEEDBACK));
         QCOMPARE(failed.size(), 0);
-        QVERIFY(children_end_with_this_program());
 
         QVERIFY(run.request_stop()); // "q" through the program's own pipe
         QVERIFY(ended.wait(20000));
@@ -150,23 +154,64 @@ private slots:
     }
 
     // At the end of the session the children may outlive the program; called off, they end
-    // with it again.
+    // with it again. A copy of this test program plays the recorder: it starts a child as a
+    // recording's FFmpeg (no guard), lets its children outlive it, maybe arms them again, and
+    // then dies as if it crashed.
+    void kill_on_close_is_armed_again_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<bool>("child_ends");
+        QTest::newRow("armed again") << "rearm" << true;
+        QTest::newRow("left to outlive it") << "outlive" << false;
+    }
     void kill_on_close_is_armed_again() {
-        const QString ffmpeg = copy_of_reporter(QStringLiteral("ffmpeg-armed.exe"));
-        FfmpegSupervisor run;
-        run.set_guard_program(QString());
-        QSignalSpy ended(&run, &FfmpegSupervisor::ended);
-        run.launch(ffmpeg, {QStringLiteral("--until-q")});
-        QCOMPARE(run.state(), QProcess::Running);
-        QVERIFY(children_end_with_this_program());
-        let_children_outlive_this_program();
-        QVERIFY(!children_end_with_this_program());
-        end_children_with_this_program();
-        QVERIFY(children_end_with_this_program());
-        QVERIFY(run.request_stop());
-        QVERIFY(ended.wait(20000));
+        QFETCH(QString, mode);
+        QFETCH(bool, child_ends);
+        const QString ffmpeg = copy_of_reporter(QStringLiteral("ffmpeg-%1.exe").arg(mode));
+        QProcess recorder;
+        recorder.start(QCoreApplication::applicationFilePath(),
+                       {QString::fromLatin1(RECORDER_OPTION), mode, ffmpeg});
+        QVERIFY(recorder.waitForStarted(20000));
+        QVERIFY(recorder.waitForReadyRead(20000));
+        const qint64 pid = recorder.readLine().trimmed().toLongLong();
+        QVERIFY(pid > 0);
+        const HANDLE child = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, DWORD(pid));
+        QVERIFY(child);
+        recorder.write("x"); // now die
+        QVERIFY(recorder.waitForFinished(20000));
+        const bool ended = WaitForSingleObject(child, child_ends ? 20000 : 1000) == WAIT_OBJECT_0;
+        if (!ended)
+            TerminateProcess(child, 1);
+        CloseHandle(child);
+        QCOMPARE(ended, child_ends);
     }
 };
 
-QTEST_GUILESS_MAIN(TestWinChildStart)
+// The recorder of kill_on_close_is_armed_again: starts `ffmpeg` as a recording's FFmpeg, says
+// its process id, lets it outlive this program ("outlive"), or so and then arms it again
+// ("rearm"), and once told ends as a crash does, without any of its own ends.
+int play_recorder(const QString &mode, const QString &ffmpeg) {
+    FfmpegSupervisor run;
+    run.set_guard_program(QString());
+    run.launch(ffmpeg, {QStringLiteral("--ignore-input")});
+    if (run.state() != QProcess::Running)
+        return 3;
+    let_children_outlive_this_program();
+    if (mode == QLatin1String("rearm"))
+        end_children_with_this_program();
+    std::printf("%lld\n", static_cast<long long>(run.processId()));
+    std::fflush(stdout);
+    char c = 0;
+    DWORD got = 0;
+    ReadFile(GetStdHandle(STD_INPUT_HANDLE), &c, 1, &got, nullptr);
+    TerminateProcess(GetCurrentProcess(), 9);
+    return 9;
+}
+
+int main(int argc, char *argv[]) {
+    QCoreApplication app(argc, argv);
+    if (argc == 4 && std::strcmp(argv[1], RECORDER_OPTION) == 0)
+        return play_recorder(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    TestWinChildStart test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_win_child_start.moc"

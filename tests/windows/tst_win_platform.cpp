@@ -514,12 +514,12 @@ private slots:
         SessionWindow window({}, QStringLiteral("Dokončuje sa nahrávka…"));
         const HWND hwnd = as_hwnd(window.handle());
         QVERIFY(hwnd);
+        // Wine has no ShutdownBlockReasonQuery: calling it there ends the process.
+        if (GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version"))
+            QSKIP("Wine keeps no shutdown reasons; the window's own record is tested on Linux");
         wchar_t reason[256] = {};
         DWORD length = 256;
-        SetLastError(0);
-        if (!ShutdownBlockReasonQuery(hwnd, reason, &length) &&
-            GetLastError() == ERROR_CALL_NOT_IMPLEMENTED)
-            QSKIP("this Windows (Wine) keeps no shutdown reasons");
+        QVERIFY(!ShutdownBlockReasonQuery(hwnd, reason, &length));
         window.set_recording(true);
         length = 256;
         QVERIFY(ShutdownBlockReasonQuery(hwnd, reason, &length));
