@@ -4,7 +4,6 @@
 #include "app/window_test_access.h"
 #include "recording_harness.h"
 
-#include "platform/child_lifetime.h"
 #include "platform/session_window.h"
 #include "recording/command_line.h"
 #include "recording/ffmpeg_supervisor.h"
@@ -573,26 +572,24 @@ private slots:
     }
 
     // A guard that cannot be started (missing, blocked, quarantined) is written into the log
-    // with Windows' reason, and the recording goes on. None is laid beside the test program.
+    // with the reason its supervisor gives (Windows' message: tst_win_child_start), and the
+    // recording goes on.
     void guard_that_cannot_start_is_logged() {
-#ifndef Q_OS_WIN
-        QSKIP("only Windows runs a guard beside FFmpeg");
-#else
-        const QString guard = QDir::toNativeSeparators(default_guard_program());
-        if (QFile::exists(guard))
-            QSKIP("a guard lies beside the test program");
         set_mode("hang");
         inside(w).start_recording();
         QTRY_VERIFY(inside(w).started_at.has_value());
-        const QString logged = QStringLiteral("Strážca nahrávky sa nespustil, nahrávanie "
-                                              "pokračuje bez ochrany pred pádom aplikácie: ") +
-                               guard + QStringLiteral(": ");
-        QVERIFY2(inside(w)._log_text().contains(logged), qPrintable(inside(w)._log_text()));
+        const QString reason = QStringLiteral(
+            "C:\\Program Files\\Orvimet\\orvimet-ffmpeg-guard.exe: Access is denied. (5)");
+        emit inside(w).process->guardFailed(reason);
+        QVERIFY(
+            log_lines().contains(QStringLiteral("Strážca nahrávky sa nespustil, nahrávanie "
+                                                "pokračuje bez ochrany pred pádom aplikácie: ") +
+                                 reason));
         QCOMPARE(inside(w).process->state(), QProcess::Running);
+        QVERIFY(inside(w).tick->isActive());
         BoxAnswerer answer;
         inside(w).process->kill();
         QVERIFY(wait_idle());
-#endif
     }
 
     void stale_timers_do_nothing() {
