@@ -35,6 +35,7 @@ class DetectionRun;
 class FfmpegSupervisor;
 class RegionFrame;
 class RegionSelector;
+class SessionWindow;
 
 // The program's one main window: every control, the recording state, the chosen region.
 // Its methods are defined next to the subsystem they belong to (app/, recording/, ffmpeg/,
@@ -72,6 +73,9 @@ public:
     // recording is ended only when the user agrees.
     void _on_close_request();
     void _refuse_starts_from_now();
+    // The program's session window, told whether a recording runs (none: nobody is told). The
+    // caller detaches it before it goes.
+    void attach_session_window(SessionWindow *window);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -99,6 +103,8 @@ private:
     // The end of the session is certain: nothing starts any more.
     bool _session_over = false;
     bool _asking_to_end = false;
+    void _call_off_session_end();
+    SessionWindow *_session_window = nullptr;
 
     // ---- controls (app/window_ui.cpp) ----
     void _build_ui();

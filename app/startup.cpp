@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "app/recorder_window.h"
+#include "app/single_instance.h"
 #include "app/texts.h"
 #include "platform/hotkey.h"
 #include "platform/session_end.h"
@@ -54,8 +55,10 @@ std::unique_ptr<SessionWindow> make_session_window(RecorderWindow &window) {
     callbacks.on_query = [&window](bool certain) { window._on_session_query(certain); };
     callbacks.on_end = [&window](bool ending) { window._on_session_end(ending); };
     callbacks.on_close_request = [&window] { window._on_close_request(); };
-    return std::make_unique<SessionWindow>(std::move(callbacks),
-                                           tr(QStringLiteral("Dokončuje sa nahrávka…")));
+    auto session = std::make_unique<SessionWindow>(std::move(callbacks),
+                                                   tr(QStringLiteral("Dokončuje sa nahrávka…")));
+    window.attach_session_window(session.get());
+    return session;
 }
 
 int app_main(int argc, char *argv[]) {
@@ -78,10 +81,10 @@ int app_main(int argc, char *argv[]) {
             QApplication::installTranslator(qt_translator);
     }
 
-    // Stale time 0: age never makes the lock stale, only a dead owner process does.
+    // Stale time 0: age never makes the lock stale, only an owner that is gone does.
     QLockFile lock(lock_file_path());
     lock.setStaleLockTime(0);
-    if (!lock.tryLock(200)) {
+    if (!take_single_instance_lock(lock, 200)) {
         QMessageBox::information(
             nullptr, APP_NAME,
             tr(QStringLiteral("Aplikácia už beží – nájdeš ju ako ikonu v lište vedľa hodín.")));
@@ -110,6 +113,7 @@ int app_main(int argc, char *argv[]) {
     const int result = QApplication::exec();
 
     app.removeNativeEventFilter(filter.get());
+    window.attach_session_window(nullptr);
     unregister_global_hotkey();
     lock.unlock();
 

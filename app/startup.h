@@ -21,7 +21,7 @@ std::unique_ptr<NativeMessageFilter> make_message_filter(RecorderWindow &window,
                                                          bool hotkey_registered);
 
 // The program's session window (platform/session_window.h) wired to the window: the end of the
-// session and the setup's request to close.
+// session and the setup's request to close; the window tells it while a recording runs.
 std::unique_ptr<SessionWindow> make_session_window(RecorderWindow &window);
 
 // Where the single-instance lock lives (in the temporary directory).

@@ -104,6 +104,10 @@ const Entry kEntries[] = {
     {QStringLiteral("Nahrávanie beží. Zastavíš ho cez {hotkey} alebo ikonu v lište."),
      QStringLiteral("Recording is running. Stop it with {hotkey} or the tray icon.")},
     {QStringLiteral("FFmpeg sa nepodarilo spustiť: "), QStringLiteral("FFmpeg failed to start: ")},
+    {QStringLiteral("Strážca nahrávky sa nespustil, nahrávanie pokračuje bez ochrany pred pádom "
+                    "aplikácie: "),
+     QStringLiteral("The recording guard did not start; recording goes on without protection "
+                    "against a crash of the application: ")},
     {QStringLiteral("Uložené: {name} ({size})"), QStringLiteral("Saved: {name} ({size})")},
     {QStringLiteral("Nahrávka uložená:\n{path}"), QStringLiteral("Recording saved:\n{path}")},
     {QStringLiteral("FFmpeg skončil s chybou (kód {code})."),
@@ -111,10 +115,16 @@ const Entry kEntries[] = {
     {QStringLiteral("Súbor nahrávky je neúplný (FFmpeg skončil s kódom {code}): {name} ({size})."),
      QStringLiteral("The recording file is incomplete (FFmpeg exited with code {code}): {name} "
                     "({size}).")},
+    {QStringLiteral("Súbor nahrávky sa nedá prečítať, preto zostáva, ako je (FFmpeg skončil s "
+                    "kódom {code}): {name} ({size})."),
+     QStringLiteral("The recording file cannot be read, so it is kept as it is (FFmpeg exited "
+                    "with code {code}): {name} ({size}).")},
     {QStringLiteral("FFmpeg skončil bez chyby, ale súbor nahrávky chýba alebo je prázdny."),
      QStringLiteral("FFmpeg finished without an error, but the recording file is missing or "
                     "empty.")},
     {QStringLiteral("Dokončuje sa nahrávka…"), QStringLiteral("Finishing the recording…")},
+    {QStringLiteral("Windows ukončuje reláciu, nahrávanie sa preto nespustí."),
+     QStringLiteral("Windows is ending the session, so no recording starts.")},
     {QStringLiteral("Nahrávanie zlyhalo. Posledné riadky výstupu FFmpeg:\n\n"),
      QStringLiteral("Recording failed. Last lines of FFmpeg output:\n\n")},
     {QStringLiteral("● Nahráva sa"), QStringLiteral("● Recording")},

@@ -2,6 +2,7 @@
 
 #include "app/texts.h"
 #include "platform/child_lifetime.h"
+#include "platform/session_window.h"
 #include "recording/ffmpeg_supervisor.h"
 
 #include <QApplication>
@@ -112,9 +113,30 @@ void RecorderWindow::_refuse_starts_from_now() {
         tray_toggle_action->setEnabled(false);
 }
 
+void RecorderWindow::attach_session_window(SessionWindow *window) {
+    _session_window = window;
+    if (_session_window)
+        _session_window->set_recording(process != nullptr);
+}
+
+// Windows says it will not end the session after all (Windows documents an end it announced as
+// critical as one that is never called off, but nothing may stay behind should it happen): all
+// that the question set is undone, or the program would go on unable to record, and its FFmpeg
+// free to outlive it. A recording the question already stopped stays stopped.
+void RecorderWindow::_call_off_session_end() {
+    _session_ending = false;
+    if (_ending)
+        return; // the program ends for another reason meanwhile
+    _session_over = false;
+    _unattended_end = false;
+    end_children_with_this_program();
+    if (tray_toggle_action)
+        tray_toggle_action->setEnabled(true);
+}
+
 void RecorderWindow::_on_session_end(bool ending) {
     if (!ending) {
-        _session_ending = false;
+        _call_off_session_end();
         return;
     }
     QElapsedTimer since_announced;

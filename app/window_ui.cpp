@@ -1,4 +1,5 @@
 #include "app/recorder_window.h"
+#include "platform/session_window.h"
 
 #include "app/icons.h"
 #include "app/monitor_entries.h"
@@ -344,6 +345,8 @@ void RecorderWindow::_set_recording_ui(bool recording) {
     setWindowIcon(icon);
 
     _lock_region_frames(recording);
+    if (_session_window)
+        _session_window->set_recording(recording);
 
     const QList<QWidget *> locked{
         radio_full,    radio_region, monitor_combo, region_btn,  fps_combo,     encoder_combo,

@@ -1,5 +1,6 @@
 #include "ffmpeg/locate.h"
 #include "ffmpeg/probe_runs.h"
+#include "platform/child_lifetime.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -56,10 +57,8 @@ int ProbeRuns::start(const QString &ffmpeg, const QStringList &args, double time
     } else {
         run->child.setProgram(ffmpeg);
         run->child.setArguments(args);
-#ifdef Q_OS_WIN
-        run->child.setCreateProcessArgumentsModifier(
-            [](QProcess::CreateProcessArguments *create) { create->flags |= _no_window_flags(); });
-#endif
+        // No console window, and no busy pointer while the program starts up.
+        start_quietly(run->child, _no_window_flags());
         run->child.start(QIODevice::ReadWrite);
         if (!run->child.waitForStarted(qMax(run->remaining(), 1))) {
             run->child.kill();

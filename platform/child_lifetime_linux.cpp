@@ -50,7 +50,7 @@ void close_all_but(int keep) {
 
 } // namespace
 
-void tie_child_to_this_process(QProcess &process) {
+void tie_child_to_this_process(QProcess &process, const QString & /*guard_program*/) {
     const pid_t parent = ::getpid();
     const LifePipe &life = life_pipe();
     // Runs in the child before exec: only async-signal-safe calls. Qt makes that child the way
@@ -91,7 +91,9 @@ void tie_child_to_this_process(QProcess &process) {
     });
 }
 
-void adopt_started_child(QProcess &) {}
+QString adopt_started_child(QProcess &) {
+    return {};
+}
 
 } // namespace orvimet
 

@@ -5,8 +5,10 @@
 
 namespace orvimet {
 
-void tie_child_to_this_process(QProcess &) {}
-void adopt_started_child(QProcess &) {}
+void tie_child_to_this_process(QProcess &, const QString &) {}
+QString adopt_started_child(QProcess &) {
+    return {};
+}
 
 } // namespace orvimet
 

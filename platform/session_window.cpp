@@ -34,6 +34,22 @@ SessionMessage classify_session_message(unsigned message, quintptr wparam, qintp
     return SessionMessage::None;
 }
 
+void SessionWindow::set_recording(bool recording) {
+    _recording = recording;
+    _show_reason();
+}
+
+void SessionWindow::_show_reason() {
+    const bool wanted = _recording || _finishing;
+    if (wanted == _reason_shown)
+        return;
+    _reason_shown = wanted;
+    if (wanted)
+        block_session_end(_handle, _finishing_reason);
+    else
+        unblock_session_end(_handle);
+}
+
 qintptr SessionWindow::deliver(SessionMessage message) {
     switch (message) {
     case SessionMessage::Query:
@@ -41,10 +57,13 @@ qintptr SessionWindow::deliver(SessionMessage message) {
         call_dropping_failures(_callbacks.on_query, message == SessionMessage::QueryCritical);
         return 1; // yes: the program never holds the session; what must be kept, it keeps
     case SessionMessage::End:
-        // While the recording is finished, Windows shows why instead of "not responding".
-        block_session_end(_handle, _finishing_reason);
+        // While the recording is finished, Windows shows why instead of "not responding"; an
+        // FFmpeg left writing after that keeps the reason up.
+        _finishing = true;
+        _show_reason();
         call_dropping_failures(_callbacks.on_end, true);
-        unblock_session_end(_handle);
+        _finishing = false;
+        _show_reason();
         return 0;
     case SessionMessage::EndCancelled:
         call_dropping_failures(_callbacks.on_end, false);

@@ -51,14 +51,31 @@ public:
     // The native window; 0 off Windows.
     quintptr handle() const { return _handle; }
 
+    // While a recording runs, Windows is to show the reason beside the program should the user
+    // end the session: it is set when the work that must not be cut begins, not once Windows
+    // has decided.
+    void set_recording(bool recording);
+    // The reason is set with Windows (as far as this window knows).
+    bool shows_reason() const { return _reason_shown; }
+    // Windows lets the setup's close request through from a lower integrity level (a program
+    // started as administrator, the setup not).
+    bool takes_close_request_from_below() const { return _close_request_from_below; }
+
     // Calls the callback a message asks for and gives the window's answer to it. A callback that
     // throws is dropped: the answer still goes back to Windows.
     qintptr deliver(SessionMessage message);
 
 private:
+    // Sets or removes the reason as the recording and the end of the session call for.
+    void _show_reason();
+
     SessionCallbacks _callbacks;
     QString _finishing_reason;
     quintptr _handle = 0;
+    bool _recording = false;
+    bool _finishing = false;
+    bool _reason_shown = false;
+    bool _close_request_from_below = false;
 };
 
 } // namespace orvimet

@@ -59,6 +59,14 @@ SessionWindow::SessionWindow(SessionCallbacks callbacks, QString finishing_reaso
         return;
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     _handle = reinterpret_cast<quintptr>(hwnd);
+    // The setup runs without elevation, and Windows drops what a program of a lower integrity
+    // level posts to one started as administrator. The setup's one request is let through to
+    // this window alone: it does no more than the window's close button, which asks before it
+    // ends a recording, so nothing at a lower level gains more than a user's click.
+    CHANGEFILTERSTRUCT outcome{};
+    outcome.cbSize = sizeof outcome;
+    _close_request_from_below =
+        ChangeWindowMessageFilterEx(hwnd, close_request_message(), MSGFLT_ALLOW, &outcome) != 0;
 }
 
 SessionWindow::~SessionWindow() {

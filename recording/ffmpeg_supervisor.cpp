@@ -6,7 +6,8 @@
 
 namespace orvimet {
 
-FfmpegSupervisor::FfmpegSupervisor(QObject *parent) : QObject(parent) {
+FfmpegSupervisor::FfmpegSupervisor(QObject *parent)
+    : QObject(parent), _guard_program(default_guard_program()) {
     _process.setProcessChannelMode(QProcess::MergedChannels);
     _launch_timer.setSingleShot(true);
     _stop_timer.setSingleShot(true);
@@ -46,9 +47,11 @@ void FfmpegSupervisor::launch(const QString &program, const QStringList &args) {
     _launch_timer.stop();
     // FFmpeg must never outlive this program: it would record on with nobody to stop it, and
     // a killed FFmpeg leaves an MP4 without its index.
-    tie_child_to_this_process(_process);
+    tie_child_to_this_process(_process, _guard_program);
     _process.start(program, args);
-    adopt_started_child(_process);
+    // Not a reason to stop: the recording goes on, only without the guard's protection.
+    if (const QString problem = adopt_started_child(_process); !problem.isEmpty())
+        emit guardFailed(problem);
 }
 
 bool FfmpegSupervisor::request_stop() {

@@ -33,6 +33,8 @@ public:
     bool launch_pending() const { return _launch_timer.isActive(); }
     // Starts `program` with `args`. Only the first call counts.
     void launch(const QString &program, const QStringList &args);
+    // The guard started beside FFmpeg (platform/child_lifetime.h); empty for none.
+    void set_guard_program(const QString &program) { _guard_program = program; }
 
     QProcess::ProcessState state() const { return _process.state(); }
     qint64 processId() const { return _process.processId(); }
@@ -72,12 +74,16 @@ signals:
     void ended(int exit_code, QProcess::ExitStatus status);
     // A stop was asked for STOP_GRACE_MS (or the grace of finish_within) and FFmpeg still runs.
     void stopOverdue();
+    // FFmpeg runs without the guard that would finish its file should this program die;
+    // `reason` names the guard and the system's message.
+    void guardFailed(const QString &reason);
 
 private:
     void _on_error(QProcess::ProcessError error);
     void _on_stop_timer();
 
     QProcess _process;
+    QString _guard_program;
     QTimer _launch_timer;
     QTimer _stop_timer;
     bool _launched = false;

@@ -122,17 +122,18 @@ struct Box {
 // Reads the boxes of one level in order, one header at a time, keeping none of them.
 class BoxReader {
 public:
-    explicit BoxReader(QFile &file) : m_file(file) {}
+    explicit BoxReader(QIODevice &file) : m_file(file), m_file_size(file.size()) {}
 
     // The first box of `type` in [begin, end). None when a box before it is damaged or cut
-    // short, or when the budget of headers runs out first (exhausted() then says so).
+    // short, when the budget of headers runs out first (exhausted() then says so), or when a
+    // read fails (failed() then says so).
     std::optional<Box> find(qint64 begin, qint64 end, const char *type) {
         return find_if(begin, end, [type](const Box &box) { return box.type == type; });
     }
 
     template <typename Wanted> std::optional<Box> find_if(qint64 begin, qint64 end, Wanted wanted) {
         qint64 pos = begin;
-        while (end - pos >= 8) {
+        while (end - pos >= 8 && !m_failed) {
             if (m_budget == 0) {
                 m_exhausted = true;
                 return std::nullopt;
@@ -148,16 +149,31 @@ public:
         return std::nullopt;
     }
 
-    QFile &file() { return m_file; }
+    // `count` bytes at `pos`, fewer only where the file ends. Anything else is a failed read:
+    // the size was known when the look began, so a short answer inside it is no end of file.
+    QByteArray read_at(qint64 pos, qint64 count) {
+        if (m_failed)
+            return {};
+        const qint64 expected = qBound<qint64>(0, m_file_size - pos, count);
+        if (!m_file.seek(pos)) {
+            m_failed = true;
+            return {};
+        }
+        const QByteArray bytes = m_file.read(count);
+        if (bytes.size() < expected)
+            m_failed = true;
+        return bytes;
+    }
+
     // The file needed more headers than any of FFmpeg's recordings: nothing it says counts.
     bool exhausted() const { return m_exhausted; }
+    // A read or seek went wrong: nothing found or missed says anything about the file.
+    bool failed() const { return m_failed; }
 
 private:
     std::optional<Box> read_box(qint64 pos, qint64 end) {
-        if (!m_file.seek(pos))
-            return std::nullopt;
-        const QByteArray head = m_file.read(16);
-        if (head.size() < 8)
+        const QByteArray head = read_at(pos, 16);
+        if (m_failed || head.size() < 8)
             return std::nullopt;
         quint64 size = qFromBigEndian<quint32>(head.constData());
         qint64 header = 8;
@@ -174,9 +190,11 @@ private:
         return Box{head.mid(4, 4), pos + header, qint64(size) - header};
     }
 
-    QFile &m_file;
+    QIODevice &m_file;
+    const qint64 m_file_size;
     int m_budget = MAX_BOXES;
     bool m_exhausted = false;
+    bool m_failed = false;
 };
 
 // A `trak` whose media handler is "vide".
@@ -186,22 +204,34 @@ bool is_video_track(BoxReader &reader, const Box &trak) {
         return false;
     const std::optional<Box> hdlr = reader.find(mdia->offset, mdia->offset + mdia->size, "hdlr");
     // version and flags, pre_defined, then the handler type
-    if (!hdlr || hdlr->size < 12 || !reader.file().seek(hdlr->offset + 8))
+    if (!hdlr || hdlr->size < 12)
         return false;
-    return reader.file().read(4) == "vide";
+    return reader.read_at(hdlr->offset + 8, 4) == "vide";
+}
+
+Mp4Facts cannot_tell() {
+    Mp4Facts facts;
+    facts.unreadable = true;
+    return facts;
 }
 
 } // namespace
 
 Mp4Facts inspect_mp4(const QString &path) {
-    Mp4Facts facts;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return facts;
+        return QFileInfo(path).isFile() ? cannot_tell() : Mp4Facts{};
+    return inspect_mp4(file);
+}
+
+Mp4Facts inspect_mp4(QIODevice &file) {
+    Mp4Facts facts;
     BoxReader reader(file);
     // Only the boxes up to the first damaged one count; moov must be among them. FFmpeg writes
     // one, so the first one is the one.
     const std::optional<Box> moov = reader.find(0, file.size(), "moov");
+    if (reader.failed())
+        return cannot_tell();
     if (!moov)
         return facts;
     facts.complete = true;
@@ -210,6 +240,10 @@ Mp4Facts inspect_mp4(const QString &path) {
     };
     facts.has_video =
         reader.find_if(moov->offset, moov->offset + moov->size, video_track).has_value();
+    // A track missed for a failed read would make a recording look empty, and an empty one is
+    // removed: only a moov read to its end without a single failure may say "no video".
+    if (reader.failed())
+        return cannot_tell();
     // Not judged to the end: not a recording as far as we can tell, and not one to throw away
     // either (a complete file without video would be removed as empty).
     if (reader.exhausted())
@@ -225,6 +259,8 @@ qint64 output_file_size(const QString &path) {
 Verdict judge_recording(int exit_code, bool stopping, qint64 file_size, const Mp4Facts &mp4) {
     if (file_size <= 0)
         return exit_code == 0 ? Verdict::NoRecordingLeft : Verdict::Failed;
+    if (mp4.unreadable)
+        return Verdict::Unreadable;
     if (!mp4.complete)
         return Verdict::Incomplete;
     const bool ended_well = exit_code == 0 || stopping;
@@ -238,6 +274,8 @@ Verdict judge_recording(int exit_code, bool stopping, qint64 file_size, const Mp
 Verdict judge_session_end(qint64 file_size, const Mp4Facts &mp4) {
     if (file_size <= 0)
         return Verdict::Failed;
+    if (mp4.unreadable)
+        return Verdict::Unreadable;
     if (!mp4.complete)
         return Verdict::Incomplete;
     return mp4.has_video ? Verdict::Saved : Verdict::NothingRecorded;

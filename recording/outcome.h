@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QIODevice>
 #include <QString>
 #include <QtGlobal>
 
@@ -39,10 +40,16 @@ struct Mp4Facts {
     // That `moov` holds a video track. FFmpeg stopped before its first frame writes a complete
     // MP4 of a few hundred bytes without any track: a file, but no recording.
     bool has_video = false;
+    // A read or seek failed on the way (a network share gone, a sector that cannot be read): the
+    // two facts above say nothing then, and nothing may be concluded from them, least of all
+    // that the file holds no video and can go.
+    bool unreadable = false;
 };
 // Reads box headers only, up to the first `moov` and the first video track in it, and at most a
 // few thousand of them: a file that needs more is none of FFmpeg's and gets neither fact.
 Mp4Facts inspect_mp4(const QString &path);
+// The same on a device open for reading and able to seek; its size() is taken as the file's.
+Mp4Facts inspect_mp4(QIODevice &file);
 
 // Size of the regular file at `path`; 0 when there is none.
 qint64 output_file_size(const QString &path);
@@ -52,6 +59,7 @@ enum class Verdict {
     NothingRecorded, // stopped before anything was recorded: as good as a cancel
     NoRecordingLeft, // FFmpeg said it succeeded, but left no file, an empty one or no video
     Incomplete,      // a file is there, but without its index: no player opens it
+    Unreadable,      // a file is there, but reading it failed: kept, whatever it holds
     Failed,          // FFmpeg failed; its exit code says how
 };
 // The verdict on a finished run. Only a complete MP4 with video is saved, and only when FFmpeg

@@ -25,6 +25,11 @@ FfmpegSupervisor *RecorderWindow::_new_process() {
     connect(run, &FfmpegSupervisor::errorOccurred, this, &RecorderWindow::_on_process_error);
     connect(run, &FfmpegSupervisor::ended, this, &RecorderWindow::_on_process_finished);
     connect(run, &FfmpegSupervisor::stopOverdue, this, &RecorderWindow::_force_stop);
+    connect(run, &FfmpegSupervisor::guardFailed, this, [this](const QString &reason) {
+        _append_log(orvimet::tr(QStringLiteral("Strážca nahrávky sa nespustil, nahrávanie "
+                                               "pokračuje bez ochrany pred pádom aplikácie: ")) +
+                    reason);
+    });
     return run;
 }
 
@@ -88,8 +93,15 @@ std::optional<CaptureTarget> RecorderWindow::_capture_target(QString &error) con
 
 void RecorderWindow::start_recording() {
     // Once the program has begun to end, it starts nothing it would not see to its end.
-    if (process || _ending || _session_over)
+    if (process || _ending)
         return;
+    if (_session_over) {
+        // Nobody may be there to answer a box: the status line says why nothing starts.
+        status_label->setStyleSheet(QString());
+        status_label->setText(
+            orvimet::tr(QStringLiteral("Windows ukončuje reláciu, nahrávanie sa preto nespustí.")));
+        return;
+    }
     // One refusal at a time: the hotkey pressed again while one is open brings it forward.
     if (_start_refusal) {
         _start_refusal->raise();

@@ -153,6 +153,16 @@ void RecorderWindow::_on_process_finished(int exit_code, QProcess::ExitStatus /*
                 .replace(QStringLiteral("{name}"), QFileInfo(output_path).fileName())
                 .replace(QStringLiteral("{size}"), _fmt_size(size)));
         break;
+    case Verdict::Unreadable:
+        // Kept: what cannot be read cannot be judged, and a recording is never removed on a
+        // guess.
+        status_label->setText(
+            t("Súbor nahrávky sa nedá prečítať, preto zostáva, ako je "
+              "(FFmpeg skončil s kódom {code}): {name} ({size}).")
+                .replace(QStringLiteral("{code}"), QString::number(exit_code))
+                .replace(QStringLiteral("{name}"), QFileInfo(output_path).fileName())
+                .replace(QStringLiteral("{size}"), _fmt_size(size)));
+        break;
     case Verdict::Failed:
         status_label->setText(t("FFmpeg skončil s chybou (kód {code}).")
                                   .replace(QStringLiteral("{code}"), QString::number(exit_code)));

@@ -237,6 +237,47 @@ private slots:
         QCOMPARE(answer.seen.size(), 0);
     }
 
+    // An end that could not be cancelled, called off after all (Windows documents that it never
+    // is; nothing may stay behind should it happen): meanwhile a start is refused with a word in
+    // the status line, not in silence; afterwards everything the question set is undone:
+    // recording starts again, and its failure gets its box again. A recording the question
+    // stopped stays saved.
+    void certain_end_called_off_data() {
+        QTest::addColumn<bool>("recording");
+        QTest::newRow("recording at the question") << true;
+        QTest::newRow("idle at the question") << false;
+    }
+    void certain_end_called_off() {
+        QFETCH(bool, recording);
+        if (recording) {
+            w->toggle_recording();
+            QVERIFY(wait_recording());
+        }
+        {
+            BoxAnswerer answer;
+            w->_on_session_query(true);
+            if (recording) {
+                QVERIFY(wait_idle());
+                check_saved();
+            }
+            w->toggle_recording();
+            QVERIFY(!inside(w).process);
+            QCOMPARE(inside(w).status_label->text(),
+                     QStringLiteral("Windows ukončuje reláciu, nahrávanie sa preto nespustí."));
+            QCOMPARE(answer.seen.size(), 0);
+        }
+        const int runs_before = recording_runs();
+        w->_on_session_end(false);
+        QVERIFY(inside(w).tray_toggle_action->isEnabled());
+        w->toggle_recording();
+        QVERIFY(wait_started());
+        QCOMPARE(recording_runs(), runs_before + 1);
+        BoxAnswerer answer;
+        ::kill(pid_t(inside(w).process->processId()), SIGKILL);
+        QVERIFY(wait_idle());
+        QCOMPARE(answer.seen.size(), 1);
+    }
+
     // The setup asks the program to close while it records: the user is asked, once however
     // often the setup asks meanwhile; "No" keeps recording, "Yes" saves it and ends.
     void close_request_while_recording() {

@@ -13,6 +13,56 @@
 
 using namespace orvimet;
 
+namespace {
+
+// A real file whose reads and seeks are counted, and one of which can be made to fail as a
+// failing drive or a share that went away makes it fail: the layer beneath inspect_mp4.
+class FlakyFile final : public QIODevice {
+public:
+    enum class Fault { None, Read, Seek };
+
+    FlakyFile(const QString &path, Fault fault = Fault::None, int at = -1)
+        : _file(path), _fault(fault), _at(at) {}
+
+    bool open_for_reading() {
+        return _file.open(QIODevice::ReadOnly) &&
+               QIODevice::open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return _file.size(); }
+    bool seek(qint64 pos) override {
+        if (_fault == Fault::Seek && _seeks++ == _at)
+            return false;
+        if (_fault != Fault::Seek)
+            ++_seeks;
+        return _file.seek(pos) && QIODevice::seek(pos);
+    }
+    int reads() const { return _reads; }
+    int seeks() const { return _seeks; }
+    // Where each read began, for the row names.
+    QList<qint64> read_offsets;
+
+protected:
+    qint64 readData(char *data, qint64 max) override {
+        read_offsets << _file.pos();
+        if (_fault == Fault::Read && _reads++ == _at)
+            return -1; // EIO
+        if (_fault != Fault::Read)
+            ++_reads;
+        return _file.read(data, max);
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QFile _file;
+    Fault _fault;
+    int _at;
+    int _reads = 0;
+    int _seeks = 0;
+};
+
+} // namespace
+
 class TestRecordingOutcome : public QObject {
     Q_OBJECT
 
@@ -21,6 +71,8 @@ private:
     QString ffmpeg;       // the real FFmpeg that makes the fixtures
     QString complete_mp4; // made once by that FFmpeg
     QString killed_mp4;
+    QString sound_first_mp4; // H.264 and AAC, the sound track before the video track
+    QString video_first_mp4; // the same, the video track first
 
     static QByteArray box(const char *type, const QByteArray &payload) {
         QByteArray out(4, '\0');
@@ -79,6 +131,34 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(killed_mp4).size() > 0, 20000);
         running.kill();
         QVERIFY(running.waitForFinished());
+
+        // Two tracks as a recording with sound has them, in both orders: a failure may hit the
+        // sound track's boxes on the way to the video track.
+        for (const bool sound_first : {true, false}) {
+            const QString out = scratch.filePath(sound_first ? QStringLiteral("sound-first.mp4")
+                                                             : QStringLiteral("video-first.mp4"));
+            QStringList args{
+                "-hide_banner", "-y",    "-loglevel", "error",
+                "-f",           "lavfi", "-i",        "testsrc2=size=320x240:rate=15:duration=2",
+                "-f",           "lavfi", "-i",        "sine=frequency=440:duration=2"};
+            args << "-map" << (sound_first ? "1:a" : "0:v") << "-map"
+                 << (sound_first ? "0:v" : "1:a");
+            args << "-c:v"
+                 << "libx264"
+                 << "-preset"
+                 << "ultrafast"
+                 << "-pix_fmt"
+                 << "yuv420p"
+                 << "-c:a"
+                 << "aac" << out;
+            QProcess made;
+            made.start(ffmpeg, args);
+            QVERIFY(made.waitForFinished(60000));
+            QCOMPARE(made.exitCode(), 0);
+            (sound_first ? sound_first_mp4 : video_first_mp4) = out;
+            const Mp4Facts facts = inspect_mp4(out);
+            QVERIFY(facts.complete && facts.has_video && !facts.unreadable);
+        }
     }
 
     void fmt_size_data() {
@@ -257,7 +337,50 @@ private slots:
             path = write(kind, ftyp + bad + box("moov", {}));
         }
         QVERIFY(!path.isEmpty());
-        QCOMPARE(orvimet::inspect_mp4(path).complete, complete);
+        const Mp4Facts facts = orvimet::inspect_mp4(path);
+        QCOMPARE(facts.complete, complete);
+        // A file cut short or damaged is read without a failure: it is what it is.
+        QVERIFY(!facts.unreadable);
+    }
+
+    // One read or seek failing anywhere on the way through a real recording's boxes (the top
+    // level, moov, each trak, mdia, the handler's type): the answer is "cannot tell", never
+    // "complete without video", which would remove the recording as empty.
+    void inspect_mp4_failing_reads_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<int>("at");
+        for (const QString &path : {sound_first_mp4, video_first_mp4}) {
+            FlakyFile clean(path);
+            QVERIFY(clean.open_for_reading());
+            const Mp4Facts facts = inspect_mp4(clean);
+            QVERIFY(facts.complete && facts.has_video && !facts.unreadable);
+            QVERIFY(clean.reads() > 8); // down into both tracks
+            const QString name = QFileInfo(path).baseName();
+            for (int i = 0; i < clean.reads(); ++i)
+                QTest::addRow("%s: read %d at byte %lld", qPrintable(name), i,
+                              clean.read_offsets.at(i))
+                    << path << int(FlakyFile::Fault::Read) << i;
+            for (int i = 0; i < clean.seeks(); ++i)
+                QTest::addRow("%s: seek %d", qPrintable(name), i)
+                    << path << int(FlakyFile::Fault::Seek) << i;
+        }
+    }
+    void inspect_mp4_failing_reads() {
+        QFETCH(QString, path);
+        QFETCH(int, fault);
+        QFETCH(int, at);
+        FlakyFile flaky(path, FlakyFile::Fault(fault), at);
+        QVERIFY(flaky.open_for_reading());
+        const Mp4Facts facts = inspect_mp4(flaky);
+        QVERIFY2(!(facts.complete && !facts.has_video), "read as a finished file without video");
+        QVERIFY(facts.unreadable);
+        QVERIFY(!facts.complete && !facts.has_video);
+        // What the stop path makes of it: the file is kept and said to be unreadable.
+        QCOMPARE(int(orvimet::judge_recording(0, true, QFileInfo(path).size(), facts)),
+                 int(Verdict::Unreadable));
+        QCOMPARE(int(orvimet::judge_session_end(QFileInfo(path).size(), facts)),
+                 int(Verdict::Unreadable));
     }
 
     // Files made of tiny boxes: an answer comes without walking all of them. A moov found only

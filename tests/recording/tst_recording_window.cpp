@@ -4,6 +4,7 @@
 #include "app/window_test_access.h"
 #include "recording_harness.h"
 
+#include "platform/session_window.h"
 #include "recording/command_line.h"
 #include "recording/ffmpeg_supervisor.h"
 #include "recording/outcome.h"
@@ -542,6 +543,53 @@ private slots:
         QVERIFY(!inside(w)._stopping);
         QVERIFY(!inside(w).tick->isActive());
         QCOMPARE(inside(w).tray->toolTip(), APP_NAME);
+    }
+
+    // From a recording's start to its end, however it ends, the session window holds the
+    // reason Windows shows should the user end the session meanwhile; idle, it holds none.
+    void session_window_holds_the_reason_while_recording() {
+        SessionWindow session({}, QStringLiteral("Dokončuje sa nahrávka…"));
+        w->attach_session_window(&session);
+        QVERIFY(!session.shows_reason());
+
+        hide_with_tray(); // cancelled during the launch delay
+        inside(w).start_recording();
+        QVERIFY(session.shows_reason());
+        inside(w).stop_recording();
+        QVERIFY(!session.shows_reason());
+
+        inside(w).hide_check->setChecked(false);
+        set_mode("hang");
+        inside(w).start_recording();
+        QVERIFY(session.shows_reason());
+        QTRY_VERIFY(inside(w).started_at.has_value());
+        QVERIFY(session.shows_reason());
+        BoxAnswerer answer;
+        inside(w).process->kill();
+        QVERIFY(wait_idle());
+        QVERIFY(!session.shows_reason());
+        w->attach_session_window(nullptr);
+    }
+
+    // A guard that cannot be started (missing, blocked, quarantined) is written into the log
+    // with the reason its supervisor gives (Windows' message: tst_win_child_start), and the
+    // recording goes on.
+    void guard_that_cannot_start_is_logged() {
+        set_mode("hang");
+        inside(w).start_recording();
+        QTRY_VERIFY(inside(w).started_at.has_value());
+        const QString reason = QStringLiteral(
+            "C:\\Program Files\\Orvimet\\orvimet-ffmpeg-guard.exe: Access is denied. (5)");
+        emit inside(w).process->guardFailed(reason);
+        QVERIFY(
+            log_lines().contains(QStringLiteral("Strážca nahrávky sa nespustil, nahrávanie "
+                                                "pokračuje bez ochrany pred pádom aplikácie: ") +
+                                 reason));
+        QCOMPARE(inside(w).process->state(), QProcess::Running);
+        QVERIFY(inside(w).tick->isActive());
+        BoxAnswerer answer;
+        inside(w).process->kill();
+        QVERIFY(wait_idle());
     }
 
     void stale_timers_do_nothing() {

@@ -29,6 +29,9 @@
 #ifndef ORVIMET_FFMPEG_GUARD
 #error "the Windows platform test needs the FFmpeg guard"
 #endif
+#ifndef ORVIMET_CHILD_REPORT
+#error "the Windows platform test needs child-report"
+#endif
 
 using namespace orvimet;
 
@@ -102,12 +105,13 @@ public:
     }
 
     // FFmpeg with `args` (its output into `folder`), the guard giving it `grace_ms` after "q".
-    bool start(const QStringList &args, int grace_ms) {
+    // `program` stands in for FFmpeg when given.
+    bool start(const QStringList &args, int grace_ms, const QString &program = {}) {
         SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
         if (!CreatePipe(&input_read, &input_write, &sa, 0))
             return false;
         SetHandleInformation(input_write, HANDLE_FLAG_INHERIT, 0);
-        if (!run(real_ffmpeg(), args, input_read, ffmpeg))
+        if (!run(program.isEmpty() ? real_ffmpeg() : program, args, input_read, ffmpeg))
             return false;
         job = CreateJobObjectW(nullptr, nullptr);
         JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
@@ -490,6 +494,46 @@ private slots:
         QVERIFY(GuardedFfmpeg::ends_within(run.guard, 10000));
         QCOMPARE(run.pending_input(), QByteArray());
         QCOMPARE(run.recorder.state(), QProcess::Running);
+    }
+
+    // Once the guard has sent "q", its own end must not end FFmpeg through the job: at logoff
+    // Windows may end the guard while FFmpeg still writes the file's index. The stand-in reads
+    // no input, as an FFmpeg busy with its index; the guard is ended while it waits for it.
+    void guardEndingAfterTheStopKeyLeavesFfmpegFinishing() {
+        GuardedFfmpeg run;
+        QVERIFY(run.start({QStringLiteral("--ignore-input")}, 60000,
+                          QStringLiteral(ORVIMET_CHILD_REPORT)));
+        run.kill_recorder();
+        QTRY_COMPARE_WITH_TIMEOUT(run.pending_input(), QByteArray("q"), 20000);
+        run.kill_guard();
+        QVERIFY(!GuardedFfmpeg::ends_within(run.ffmpeg, 1000));
+    }
+
+    // While a recording runs, Windows has the reason to show should the user end the session.
+    void sessionWindowHoldsTheReasonWhileRecording() {
+        SessionWindow window({}, QStringLiteral("Dokončuje sa nahrávka…"));
+        const HWND hwnd = as_hwnd(window.handle());
+        QVERIFY(hwnd);
+        // Wine has no ShutdownBlockReasonQuery: calling it there ends the process.
+        if (GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version"))
+            QSKIP("Wine keeps no shutdown reasons; the window's own record is tested on Linux");
+        wchar_t reason[256] = {};
+        DWORD length = 256;
+        QVERIFY(!ShutdownBlockReasonQuery(hwnd, reason, &length));
+        window.set_recording(true);
+        length = 256;
+        QVERIFY(ShutdownBlockReasonQuery(hwnd, reason, &length));
+        QCOMPARE(QString::fromWCharArray(reason), QStringLiteral("Dokončuje sa nahrávka…"));
+        window.set_recording(false);
+        length = 256;
+        QVERIFY(!ShutdownBlockReasonQuery(hwnd, reason, &length));
+    }
+
+    // The setup, never elevated, may ask a program started as administrator to close.
+    void sessionWindowTakesTheCloseRequestFromBelow() {
+        SessionWindow window({}, QString());
+        QVERIFY(window.handle());
+        QVERIFY(window.takes_close_request_from_below());
     }
 
     // Nothing outlives the recorder and the guard: the guard killed, FFmpeg records on for the
