@@ -175,6 +175,10 @@ void RecorderWindow::_on_process_finished(int exit_code, QProcess::ExitStatus /*
     // the status line and the log tell it.
     if (_unattended_end || session_end)
         return;
+    // FFmpeg ended well and only reading the file back failed: nothing failed that FFmpeg's last
+    // lines could explain, and the status line says what is known.
+    if (verdict == Verdict::Unreadable && exit_code == 0)
+        return;
     // Modal: a new recording may start from the tray or the hotkey while this is open; nothing
     // below this line touches the recording state.
     QMessageBox::critical(this, APP_NAME,
