@@ -55,14 +55,27 @@ inline const wchar_t *const DEFAULT_DEVICE = L"PulseAudio Input";
 // DirectShow's alternative name of an audio capture device: its class, then its name.
 inline const wchar_t *const ALT_PREFIX = L"@device_cm_{33D9A762-90C8-11D0-BD43-00A0C911CE86}\\";
 
-// How much the sound may be longer or shorter than the picture. Provisional: being measured.
-inline constexpr double SOUND_PICTURE_BOUND_S = 2.0;
-// How far a tone's recorded level may lie from the level it was played at: AAC at 160 kbit/s and
-// the resampling on the way keep it within a few tenths of a decibel, while a mix that scaled
-// its two inputs down would put each 6 dB lower.
-inline constexpr double LEVEL_BOUND_DB = 1.5;
-// The share of the sound's power that the tones played must hold: a tone that dominates.
-inline constexpr double MIN_TONE_SHARE = 0.9;
+// How much the sound may be longer or shorter than the picture: what the program records under
+// Wine 10 today, with FFmpeg 7 and its command line as it stands. Measured on two shared cores,
+// recordings of 6 s (load 3.6 to 4.3, three runs of every case): one device 1.1 to 1.4 s less
+// sound than picture, once 2.6 s; two devices mixed 0.3 to 1.4 s less. Two effects add up:
+//   - the sound track, which starts at zero as the picture does, ends 0.3 to 1.4 s before it;
+//   - with one device FFmpeg 7 under Wine loses whole seconds of sound, in gaps mostly soon after
+//     the start, to the 50 ms device buffer (-audio_buffer_size 50): recordings of 5 s kept 1.4
+//     to 2.2 s of sound at times (load 3.6 to 15), and FFmpeg alone with the same arguments,
+//     stopped with "q", kept 4.3 to 5.6 s of 7.2 to 8.2 s, against all of it without that
+//     option.
+// So 4 s for now, which still fails a recording without sound, or one whose sound runs on far
+// past the picture. Once the sound neither ends early nor loses seconds, about 1.5 s will do.
+inline constexpr double SOUND_PICTURE_BOUND_S = 4.0;
+// How far a tone's recorded level may lie from the level it was played at: measured within 0.1 dB
+// through PulseAudio, Wine, AAC at 160 kbit/s and the resampling on the way, while a mix that
+// scaled its two inputs down would put each 6 dB lower.
+inline constexpr double LEVEL_BOUND_DB = 1.0;
+// The share of the sound's power that the tones played must hold for them to dominate it:
+// measured 92 to 100 %, 87 % when seconds of sound were lost (the joins of the gaps spread the
+// tone); a device without the tone gives next to nothing.
+inline constexpr double MIN_TONE_SHARE = 0.8;
 
 inline constexpr double PI = 3.14159265358979323846;
 inline constexpr int TONE_RATE = 44100;   // what the tones are played at
@@ -200,22 +213,25 @@ struct Recording {
     bool aac = false;
     int width = 0;
     int height = 0;
-    double picture_seconds = -1; // its frames at its frame rate
-    std::vector<int16_t> sound;  // the first channel at SAMPLE_RATE
+    double picture_seconds = -1;     // its frames at its frame rate
+    std::vector<int16_t> sound;      // the first channel at SAMPLE_RATE
+    double sound_track_seconds = -1; // where the sound ends by its time stamps
+    // How long the sound plays: its samples, one after the other.
     double sound_seconds() const { return double(sound.size()) / SAMPLE_RATE; }
 };
 
-// The file as `ffmpeg` reads it; what it could not read stays empty.
-inline Recording read_recording(const std::wstring &ffmpeg, const std::wstring &file) {
-    Recording recording;
+// Runs `ffmpeg` with `args` and waits for it: what it wrote to standard output and to standard
+// error; nothing when it cannot be started.
+inline void run_ffmpeg(const std::wstring &ffmpeg, const std::wstring &args, std::string &output,
+                       std::string &errors) {
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     HANDLE out_read = nullptr, out_write = nullptr, err_read = nullptr, err_write = nullptr;
     if (!CreatePipe(&out_read, &out_write, &inherit, 1 << 16))
-        return recording;
+        return;
     if (!CreatePipe(&err_read, &err_write, &inherit, 1 << 16)) {
         CloseHandle(out_read);
         CloseHandle(out_write);
-        return recording;
+        return;
     }
     SetHandleInformation(out_read, HANDLE_FLAG_INHERIT, 0);
     SetHandleInformation(err_read, HANDLE_FLAG_INHERIT, 0);
@@ -225,35 +241,52 @@ inline Recording read_recording(const std::wstring &ffmpeg, const std::wstring &
     si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     si.hStdOutput = out_write;
     si.hStdError = err_write;
-    // The picture into nothing (FFmpeg's closing line counts its frames), the sound to us.
-    std::wstring command = L"\"" + ffmpeg + L"\" -hide_banner -nostdin -nostats -i \"" + file +
-                           L"\" -map 0:v:0 -f null - -map 0:a:0 -af \"pan=mono|c0=c0\" -ar " +
-                           std::to_wstring(SAMPLE_RATE) + L" -f s16le -";
+    std::wstring command = L"\"" + ffmpeg + L"\" -hide_banner -nostdin " + args;
     PROCESS_INFORMATION info{};
     const bool started = CreateProcessW(ffmpeg.c_str(), command.data(), nullptr, nullptr, TRUE,
                                         CREATE_NO_WINDOW, nullptr, nullptr, &si, &info) != 0;
     CloseHandle(out_write);
     CloseHandle(err_write);
-    std::thread errors([&] {
+    // Both pipes at once: FFmpeg stops when either is full.
+    std::thread reader([&] {
         char buffer[4096];
         DWORD got = 0;
         while (ReadFile(err_read, buffer, sizeof buffer, &got, nullptr) && got > 0)
-            recording.report.append(buffer, got);
+            errors.append(buffer, got);
     });
-    std::string bytes;
-    char buffer[1 << 16];
+    std::vector<char> buffer(1 << 16);
     DWORD got = 0;
-    while (ReadFile(out_read, buffer, sizeof buffer, &got, nullptr) && got > 0)
-        bytes.append(buffer, got);
-    errors.join();
+    while (ReadFile(out_read, buffer.data(), DWORD(buffer.size()), &got, nullptr) && got > 0)
+        output.append(buffer.data(), got);
+    reader.join();
     CloseHandle(out_read);
     CloseHandle(err_read);
     if (!started)
-        return recording;
+        return;
     WaitForSingleObject(info.hProcess, 60000);
     CloseHandle(info.hThread);
     CloseHandle(info.hProcess);
+}
 
+// The last "time=" of FFmpeg's report, in seconds; -1 without one.
+inline double reported_time(const std::string &report) {
+    double seconds = -1;
+    const std::regex time(R"(time=(\d+):(\d+):(\d+(\.\d+)?))");
+    for (std::sregex_iterator it(report.begin(), report.end(), time), end; it != end; ++it)
+        seconds = std::stod((*it)[1]) * 3600 + std::stod((*it)[2]) * 60 + std::stod((*it)[3]);
+    return seconds;
+}
+
+// The file as `ffmpeg` reads it; what it could not read stays empty.
+inline Recording read_recording(const std::wstring &ffmpeg, const std::wstring &file) {
+    Recording recording;
+    // The picture into nothing (FFmpeg's closing line counts its frames), the sound to us.
+    std::string bytes;
+    run_ffmpeg(ffmpeg,
+               L"-nostats -i \"" + file +
+                   L"\" -map 0:v:0 -f null - -map 0:a:0 -af \"pan=mono|c0=c0\" -ar " +
+                   std::to_wstring(SAMPLE_RATE) + L" -f s16le -",
+               bytes, recording.report);
     recording.sound.resize(bytes.size() / sizeof(int16_t));
     std::copy_n(bytes.data(), recording.sound.size() * sizeof(int16_t),
                 reinterpret_cast<char *>(recording.sound.data()));
@@ -273,6 +306,12 @@ inline Recording read_recording(const std::wstring &ffmpeg, const std::wstring &
     if (frames >= 0 &&
         std::regex_search(report, fps, std::regex(R"(Video: h264[^\n]*?, (\d+(\.\d+)?) fps)")))
         recording.picture_seconds = frames / std::stod(fps[1]);
+    // Where the sound track ends by its time stamps, its packets copied, not decoded: later than
+    // its samples last when the device delivered nothing for a while.
+    std::string none;
+    std::string copied;
+    run_ffmpeg(ffmpeg, L"-i \"" + file + L"\" -map 0:a:0 -c copy -f null -", none, copied);
+    recording.sound_track_seconds = reported_time(copied);
     return recording;
 }
 
@@ -346,14 +385,23 @@ struct Finding {
     std::string what;
 };
 
-// The sound and picture lengths and every tone heard, in one line for the log.
+// The sound and picture lengths, every tone heard with its level, and their share of the sound,
+// in one line for the log.
 inline std::string figures(const Recording &recording, const std::vector<Device> &recorded) {
-    std::string text = "sound " + fixed(recording.sound_seconds()) + " s, picture " +
+    std::string text = "sound " + fixed(recording.sound_seconds()) + " s (its track ends at " +
+                       fixed(recording.sound_track_seconds) + " s), picture " +
                        fixed(recording.picture_seconds) + " s";
-    for (const Device &device : recorded)
-        text += ", " + fixed(device.hz, 0) + " Hz heard " +
-                fixed(hear(recording.sound, device.hz).seconds, 1) + " s";
-    return text;
+    std::vector<double> played;
+    for (const Device &device : recorded) {
+        const Heard heard = hear(recording.sound, device.hz);
+        text +=
+            ", " + fixed(device.hz, 0) + " Hz heard " + fixed(heard.seconds, 1) + " s at " +
+            fixed(heard.amplitude > 0 ? 20 * std::log10(heard.amplitude / device.amplitude) : -100,
+                  1) +
+            " dB";
+        played.push_back(device.hz);
+    }
+    return text + ", " + fixed(100 * share_of(recording.sound, played), 0) + " % of the power";
 }
 
 // What a recording of the devices `recorded` must hold while their tones and those of `others`

@@ -11,10 +11,10 @@
 // stopped with the record button, of a region and of the whole desktop, with one device and
 // with two mixed, read back for their tones, levels and length.
 //
-// Wine sends no WM_DEVICECHANGE when a PulseAudio sink comes or goes (the test counts what
-// arrives, and says so); Windows sends DBT_DEVNODES_CHANGED to every top-level window when an
-// audio device is plugged in or pulled out, so the test posts that, as the display tests post
-// WM_DISPLAYCHANGE.
+// Wine sends no WM_DEVICECHANGE when a PulseAudio sink comes or goes (the test checks that none
+// arrives, so that it shows when a later Wine does); Windows sends DBT_DEVNODES_CHANGED to every
+// top-level window when an audio device is plugged in or pulled out, so the test posts that, as
+// the display tests post WM_DISPLAYCHANGE.
 
 #include "app/scratch_store.h"
 #include "app/startup.h"
@@ -128,10 +128,14 @@ bool select_device(QComboBox *combo, const QString &name) {
     return index >= 0;
 }
 
-// Counts the device-change messages that reach the program's windows, to tell whether Wine
-// sent any.
+// Counts the device-change messages that reach the program's windows while it lives, to tell
+// whether Wine sent any.
 class DeviceChangeCounter final : public QAbstractNativeEventFilter {
 public:
+    DeviceChangeCounter() { qApp->installNativeEventFilter(this); }
+    ~DeviceChangeCounter() override { qApp->removeNativeEventFilter(this); }
+    Q_DISABLE_COPY_MOVE(DeviceChangeCounter)
+
     int seen = 0;
     bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override {
         if (is_windows_message_type(type) &&
@@ -332,8 +336,6 @@ private slots:
         const QStringList with_headset = sorted(before + QStringList{headset});
         QVERIFY(select_device(inside(w).audio_combo, name_of(tones::MIC)));
         QVERIFY(select_device(inside(w).audio2_combo, name_of(tones::LINE)));
-        DeviceChangeCounter counter;
-        qApp->installNativeEventFilter(&counter);
         const auto refresh = [&] {
             inside(w)._clear_log();
             if (device_change)
@@ -341,36 +343,48 @@ private slots:
             else
                 QTest::mouseClick(inside(w).audio_refresh, Qt::LeftButton);
         };
+        // By the time FFmpeg lists the change, Windows would have told the windows of it.
+        const auto wine_sent_nothing = [&](const DeviceChangeCounter &counter) {
+            return counter.seen == 0 && !inside(w)._devchange_timer->isActive();
+        };
 
-        QVERIFY(linux_side.plug_in(tones::HEADSET));
-        QVERIFY(wait_listing({headset}, {}));
-        QCOMPARE(device_names(inside(w).audio_combo), before); // nothing refreshed on its own
-        const int from_wine = counter.seen;
+        {
+            DeviceChangeCounter counter;
+            QVERIFY(linux_side.plug_in(tones::HEADSET));
+            QVERIFY(wait_listing({headset}, {}));
+            QVERIFY2(wine_sent_nothing(counter), "Wine sent a device-change message of its own "
+                                                 "when a device was plugged in");
+        }
+        QCOMPARE(device_names(inside(w).audio_combo), before);
         refresh();
-        // The message's refresh waits for 2 s of quiet, as for a burst of them.
+        // The message's refresh comes after 2 s of quiet, as after a burst of them.
         QTRY_COMPARE_WITH_TIMEOUT(device_names(inside(w).audio_combo), with_headset, 30000);
         QCOMPARE(device_names(inside(w).audio2_combo), with_headset);
         QCOMPARE(inside(w).audio_combo->currentText(), name_of(tones::MIC)); // the choices stay
         QCOMPARE(inside(w).audio2_combo->currentText(), name_of(tones::LINE));
-        QStringList listed;
-        for (const AudioDevice &device : std::as_const(inside(w).audio_devices))
-            listed << device.name;
-        if (device_change)
+        if (device_change) {
+            QStringList listed;
+            for (const AudioDevice &device : std::as_const(inside(w).audio_devices))
+                listed << device.name;
             QVERIFY2(inside(w)._log_text().contains(
                          orvimet::tr(QStringLiteral("Zvukové zariadenia sa zmenili: ")) +
                          listed.join(QStringLiteral(", "))),
                      qPrintable(inside(w)._log_text()));
+        }
 
-        QVERIFY(linux_side.pull_out(tones::HEADSET));
-        QVERIFY(wait_listing({}, {headset}));
+        {
+            DeviceChangeCounter counter;
+            QVERIFY(linux_side.pull_out(tones::HEADSET));
+            QVERIFY(wait_listing({}, {headset}));
+            QVERIFY2(wine_sent_nothing(counter), "Wine sent a device-change message of its own "
+                                                 "when a device was pulled out");
+        }
         QCOMPARE(device_names(inside(w).audio_combo), with_headset);
         refresh();
         QTRY_COMPARE_WITH_TIMEOUT(device_names(inside(w).audio_combo), before, 30000);
         QCOMPARE(device_names(inside(w).audio2_combo), before);
         QCOMPARE(inside(w).audio_combo->currentText(), name_of(tones::MIC));
         QCOMPARE(inside(w).audio2_combo->currentText(), name_of(tones::LINE));
-        qApp->removeNativeEventFilter(&counter);
-        qInfo("WM_DEVICECHANGE from Wine while a device was plugged in: %d", from_wine);
     }
 
     void records_the_tones_data() {
@@ -437,10 +451,12 @@ private slots:
 
     // Under Wine 10 the DirectShow capture of a PulseAudio source that goes away delivers no more
     // sound and tells FFmpeg nothing (Windows raises EC_DEVICE_LOST, on which FFmpeg's dshow
-    // input ends with an I/O error): FFmpeg 7 waits on for that input, and "q" cannot end it
-    // either, since FFmpeg waits for its inputs to end before it writes the file's index. Either
-    // way the rule holds: a recording that is reported saved plays, with the device's sound up
-    // to its end; one that is not is reported clearly, and whatever FFmpeg wrote stays.
+    // input ends with an I/O error). FFmpeg 7 then waits for that input for ever, and "q" cannot
+    // end it either: FFmpeg lets its inputs end before it writes the file's index. So the window
+    // ends it when the stop's grace is over, and the file, in which FFmpeg had written nothing of
+    // the recording yet, is reported incomplete. Whichever way FFmpeg goes, the rule holds: a
+    // recording reported saved plays, with the device's sound up to its end; one that is not is
+    // reported clearly, and whatever FFmpeg wrote stays.
     void device_pulled_out_while_recording() {
         if (at_150_percent())
             QSKIP("checked at 100 %");

@@ -53,6 +53,9 @@ audio_e2e() {
 
     # Wine's audio driver, pactl and pacat alike find the server through these.
     export XDG_RUNTIME_DIR=$runtime PULSE_SERVER=unix:$runtime/pulse/native
+    # Longer than the other parts' recordings: FFmpeg takes seconds to start its sound under Wine,
+    # and the figures should show more than that start.
+    local seconds=${ORVIMET_WIN_AUDIO_SECONDS:-6}
     local dpi percent prefix out log rc case mode devices
     out=$(mktemp -d /tmp/orvimet-win-audio-out.XXXXXX)
     for dpi in 96 144; do
@@ -68,10 +71,11 @@ audio_e2e() {
         fi
         mkdir -p "$logs/shots-audio-$percent"
         WINEPREFIX=$prefix ORVIMET_PULSE_SCRATCH=$scratch ORVIMET_FFMPEG7="$(winpath "$ffmpeg")" \
+            ORVIMET_WIN_RECORD_SECONDS=$seconds \
             ORVIMET_SHOTS="$(winpath "$logs/shots-audio-$percent")" \
             run_test_exe "$exe" "tst_gui_win_audio-$percent"
         grep -h '^QINFO' "$logs/tst_gui_win_audio-$percent.log" | tr -d '\r' |
-            sed "s/^QINFO *: *[^ ]* /    audio $percent %: /"
+            sed -E "s/^QINFO *: *TestGuiWinAudio::[a-z_]+(\([^)]*\))? /    audio $percent %: /"
 
         # The program from the ZIP: two devices over the whole desktop, one over a monitor.
         case=$([ $dpi = 96 ] && echo "desktop mic line" || echo "monitor mic")
@@ -80,7 +84,7 @@ audio_e2e() {
         # Without WINEPATH: the deployed folder must run on its own.
         (cd "$deploy" && WINEPREFIX=$prefix env -u WINEPATH timeout -k 10 400 "$wine" "$driver" \
             audio-record "$(winpath "$deploy/orvimet-screen-recorder.exe")" "$(winpath "$ffmpeg")" \
-            "$(winpath "$out")" "$scratch" "$mode" "${ORVIMET_WIN_RECORD_SECONDS:-4}" $devices) >"$log" 2>&1
+            "$(winpath "$out")" "$scratch" "$mode" "$seconds" $devices) >"$log" 2>&1
         rc=$?
         driver_report "audio $mode $percent %" "$log"
         [ $rc -eq 0 ] || fail "audio $mode $percent %: driver exit $rc (log $log)"
