@@ -16,7 +16,7 @@
 #
 # Each recording is read back for its tones, their levels and the sound's length against the
 # picture; the figures are in the logs ("sound ... picture ..."). PulseAudio is stopped at the
-# end.
+# end. ORVIMET_WIN_AUDIO_SECONDS (6) is how long each recording runs after FFmpeg has started.
 
 audio_e2e() {
     local ffmpeg=$ORVIMET_FFMPEG_MINGW/bin/ffmpeg.exe
@@ -52,7 +52,7 @@ audio_e2e() {
     fi
 
     # Wine's audio driver, pactl and pacat alike find the server through these.
-    export XDG_RUNTIME_DIR=$runtime PULSE_SERVER=unix:$runtime/pulse/native
+    local pulse_server=unix:$runtime/pulse/native
     # Longer than the other parts' recordings: FFmpeg takes seconds to start its sound under Wine,
     # and the figures should show more than that start.
     local seconds=${ORVIMET_WIN_AUDIO_SECONDS:-6}
@@ -70,7 +70,8 @@ audio_e2e() {
             WINEPREFIX=$prefix "$wineserver" -p15
         fi
         mkdir -p "$logs/shots-audio-$percent"
-        WINEPREFIX=$prefix ORVIMET_PULSE_SCRATCH=$scratch ORVIMET_FFMPEG7="$(winpath "$ffmpeg")" \
+        XDG_RUNTIME_DIR=$runtime PULSE_SERVER=$pulse_server WINEPREFIX=$prefix \
+            ORVIMET_PULSE_SCRATCH=$scratch ORVIMET_FFMPEG7="$(winpath "$ffmpeg")" \
             ORVIMET_WIN_RECORD_SECONDS=$seconds \
             ORVIMET_SHOTS="$(winpath "$logs/shots-audio-$percent")" \
             run_test_exe "$exe" "tst_gui_win_audio-$percent"
@@ -82,7 +83,8 @@ audio_e2e() {
         read -r mode devices <<<"$case"
         log=$logs/audio-$mode-$percent.log
         # Without WINEPATH: the deployed folder must run on its own.
-        (cd "$deploy" && WINEPREFIX=$prefix env -u WINEPATH timeout -k 10 400 "$wine" "$driver" \
+        (cd "$deploy" && XDG_RUNTIME_DIR=$runtime PULSE_SERVER=$pulse_server WINEPREFIX=$prefix \
+            env -u WINEPATH timeout -k 10 400 "$wine" "$driver" \
             audio-record "$(winpath "$deploy/orvimet-screen-recorder.exe")" "$(winpath "$ffmpeg")" \
             "$(winpath "$out")" "$scratch" "$mode" "$seconds" $devices) >"$log" 2>&1
         rc=$?
@@ -92,7 +94,6 @@ audio_e2e() {
         find "$out" -maxdepth 1 -name 'zaznam_*.mp4' -type f -exec mv {} "$logs/audio-$mode-$percent.mp4" \;
         [ $dpi = 96 ] || { WINEPREFIX=$prefix timeout 60 "$wineserver" -w || WINEPREFIX=$prefix "$wineserver" -k; }
     done
-    unset XDG_RUNTIME_DIR PULSE_SERVER
 
     kill "$pulse" 2>/dev/null
     wait "$pulse" 2>/dev/null
