@@ -56,10 +56,11 @@ inline const wchar_t *const DEFAULT_DEVICE = L"PulseAudio Input";
 inline const wchar_t *const ALT_PREFIX = L"@device_cm_{33D9A762-90C8-11D0-BD43-00A0C911CE86}\\";
 
 // How much the sound may be longer or shorter than the picture: what the program records under
-// Wine 10 today, with FFmpeg 7 and its command line as it stands. Measured on two shared cores,
-// recordings of 6 s (load 3.6 to 4.3, three runs of every case): one device 1.1 to 1.4 s less
-// sound than picture, once 2.6 s; two devices mixed 0.3 to 1.4 s less. Two effects add up:
-//   - the sound track, which starts at zero as the picture does, ends 0.3 to 1.4 s before it;
+// Wine 10 today, with FFmpeg 7 and its command line as it stands. Measured on two shared cores
+// (load 2.7 to 5.4), seven runs of every case, recordings of 6 s: one device 1.1 to 3.1 s less
+// sound than picture (median 1.2 to 1.4 s), two devices mixed 0.2 to 1.8 s less (median 0.6 to
+// 1.0 s). Two effects add up:
+//   - the sound track, which starts at zero as the picture does, ends 0.1 to 1.5 s before it;
 //   - with one device FFmpeg 7 under Wine loses whole seconds of sound, in gaps mostly soon after
 //     the start, to the 50 ms device buffer (-audio_buffer_size 50): recordings of 5 s kept 1.4
 //     to 2.2 s of sound at times (load 3.6 to 15), and FFmpeg alone with the same arguments,
