@@ -183,21 +183,27 @@ void TestDshowDevices::listing_from_ffmpeg() {
 }
 
 // FFmpeg 7's own listing (the layout of FFmpeg 5 and later), as it printed it under Wine with
-// two PulseAudio sinks, and without any device. Wine's DirectShow audio devices have no output
-// pin, so FFmpeg types them "(none)" and none of them is an audio device to record from; on
-// Windows the same lines read "(audio)".
+// two PulseAudio sinks, and without any device. Wine 8's DirectShow audio devices have no output
+// pin, so FFmpeg typed them "(none)" and none of them is an audio device to record from; Wine 10
+// types them "(audio)" as Windows does, and names its default device "PulseAudio Input".
 void TestDshowDevices::ffmpeg_7_listing_data() {
     QTest::addColumn<QString>("listing");
     QTest::addColumn<QList<AudioDevice>>("expected");
     const QString sinks = ffmpeg7_answers::answer("", "ffmpeg7-wine-dshow-pulseaudio.err");
     const QString alt = QStringLiteral("@device_cm_{33D9A762-90C8-11D0-BD43-00A0C911CE86}\\");
-    QTest::newRow("Wine: every device typed (none)") << sinks << QList<AudioDevice>{};
+    QTest::newRow("Wine 8: every device typed (none)") << sinks << QList<AudioDevice>{};
     QTest::newRow("the same devices typed (audio), as on Windows")
         << QString(sinks).replace(QLatin1String("\" (none)"), QLatin1String("\" (audio)"))
         << QList<AudioDevice>{{"Monitor of Linka  (Realtek)", alt + "Monitor of Linka  (Realtek)"},
                               {QStringLiteral("Monitor of Mikrofón (USB  Audio"),
                                alt + QStringLiteral("Monitor of Mikrofón (USB  Audio")},
                               {"PulseAudio", alt + "PulseAudio"}};
+    QTest::newRow("Wine 10: the devices typed (audio)")
+        << ffmpeg7_answers::answer("", "ffmpeg7-wine10-dshow-pulseaudio.err")
+        << QList<AudioDevice>{{"Monitor of Linka  (Realtek)", alt + "Monitor of Linka  (Realtek)"},
+                              {QStringLiteral("Monitor of Mikrofón (USB  Audio"),
+                               alt + QStringLiteral("Monitor of Mikrofón (USB  Audio")},
+                              {"PulseAudio Input", alt + "PulseAudio Input"}};
     QTest::newRow("no device, with Wine's ALSA messages")
         << ffmpeg7_answers::answer("", "ffmpeg7-wine-dshow-no-device.err") << QList<AudioDevice>{};
 }

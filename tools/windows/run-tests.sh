@@ -8,9 +8,10 @@
 #      back with that FFmpeg, the settings in the registry across a restart,
 #      and FFmpeg's life (e2e-lifetime.sh);
 #   3. the region overlay and frame at 100 %, 150 % and 125 % display scaling
-#      (e2e-region.sh), real audio devices through PulseAudio (e2e-audio.sh), the
-#      program with FFmpeg 7 for Windows built here (e2e-ffmpeg7.sh), and two
-#      monitors on Xorg's dummy driver (e2e-monitors.sh).
+#      (e2e-region.sh), the program with FFmpeg 7 for Windows built here
+#      (e2e-ffmpeg7.sh), sound from real audio devices through PulseAudio with
+#      that FFmpeg (e2e-audio.sh), and two monitors on Xorg's dummy driver
+#      (e2e-monitors.sh).
 # Ends with the line "windows: N passed, M failed" ("windows (early part): …" when
 # one part runs) and exits non-zero when anything failed.
 #
@@ -33,9 +34,9 @@ build_dir=$(cd "${1:-${ORVIMET_WIN_BUILD_DIR:-$ORVIMET_REPO_ROOT/build-win}}" &&
 }
 screen_size=1920x1080
 
-# The part run: "early" (the test executables, the region and audio parts) needs only the build;
-# "late" (the end-to-end checks of the downloaded program, FFmpeg's life, FFmpeg 7, two monitors)
-# needs the packaged program and FFmpeg 7. ci.sh runs them side by side, each with a Wine
+# The part run: "early" (the test executables, the region part) needs only the build; "late" (the
+# end-to-end checks of the downloaded program, FFmpeg's life, FFmpeg 7, sound, two monitors) needs
+# the packaged program and FFmpeg 7. ci.sh runs them side by side, each with a Wine
 # prefix and an X display of its own; unset, both run here one after the other.
 part=${ORVIMET_WIN_PART:-}
 case "$part" in "" | early | late) ;; *) echo "windows: 0 passed, 1 failed (unknown part '$part')"; exit 1 ;; esac
@@ -215,14 +216,16 @@ fi
 e2e_seconds=$(($(date +%s) - e2e_started))
 clear_settings
 
-# --- 3. region overlay and frame, high DPI, real audio devices ------------------
+# --- 3. region overlay and frame, high DPI, FFmpeg 7, sound, two monitors -------
 windows_started=$(date +%s)
 if in_part early; then
     source "$here/e2e-region.sh"
-    source "$here/e2e-audio.sh"
 fi
 if in_part late; then
     source "$here/e2e-ffmpeg7.sh" # the program with FFmpeg 7 for Windows, built here
+    audio_started=$(date +%s)
+    source "$here/e2e-audio.sh" # sound from real devices, recorded with that FFmpeg
+    selected audio && echo "audio part: $(($(date +%s) - audio_started)) s"
     # Two monitors, on an X server of their own. In the late part, which ends long before the
     # early one: its minutes cost CI nothing there.
     source "$here/e2e-monitors.sh"

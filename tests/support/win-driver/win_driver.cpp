@@ -44,7 +44,17 @@
 //       on two monitors (the second one left of the primary): the window centred on the
 //       monitor with the pointer; the stored choice of the left monitor recorded through the
 //       hotkey, at that monitor's size; the choice kept at the end and by a restart
+//   win_driver audio-record <recorder.exe> <ffmpeg.exe> <folder> <linux-folder>
+//              <desktop|monitor> <record-seconds> <device> [<device>]
+//       with PulseAudio running: plugs in the known devices (tests/support/tones.h) and plays
+//       their tones, has the recorder with that FFmpeg stored record the devices named (by
+//       their sinks, "mic" and "line") through the hotkey, the whole desktop or the first
+//       monitor; each device by its DirectShow name on FFmpeg's command line, "q" ending it
+//       with status 0, the choices stored back, and the recording read back: H.264 and AAC,
+//       each tone for as long as the picture and at its level, no other tone
+//       (tools/windows/e2e-audio.sh; <linux-folder> is the runner's scratch folder)
 
+#include "../tones.h"
 #include "../win_text.h"
 
 #include <windows.h>
@@ -1198,6 +1208,169 @@ int run_monitors(const std::wstring &exe, int seconds, const std::wstring &folde
     return g_failures == 0 ? 0 : 1;
 }
 
+// ---- sound from audio devices (tools/windows/e2e-audio.sh) ----
+
+// Whether that FFmpeg lists every one of the devices as an audio capture device.
+bool devices_listed(const std::wstring &ffmpeg, const std::vector<tones::Device> &devices) {
+    std::string listing;
+    run_program(ffmpeg, L"-hide_banner -list_devices true -f dshow -i dummy", listing, 60000);
+    for (const tones::Device &device : devices) {
+        std::string line(1, '"');
+        line.append(narrow(device.name)).append("\" (audio)");
+        if (listing.find(line) == std::string::npos)
+            return false;
+    }
+    return true;
+}
+
+// The known devices, named by their sinks; none for a name that is not one of them.
+std::optional<tones::Device> device_of(const std::wstring &sink) {
+    for (const tones::Device &device : {tones::MIC, tones::LINE})
+        if (tones::widened(device.sink) == sink)
+            return device;
+    return std::nullopt;
+}
+
+// The recorder with `ffmpeg` stored, recording into `folder` at 15 fps the whole desktop or the
+// first monitor, with the devices chosen in its two audio lists.
+bool prepare_audio_store(const std::wstring &ffmpeg, const std::wstring &folder, bool monitor,
+                         const std::vector<tones::Device> &devices) {
+    if (!prepare_store(folder, 15))
+        return false;
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kStoreKey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
+        return false;
+    const DWORD entry = monitor ? 1 : 0;
+    bool ok = set_text(key, L"ffmpeg", ffmpeg) && set_text(key, L"mode", L"full") &&
+              set_value(key, L"monitor", REG_DWORD, &entry, sizeof entry) &&
+              set_text(key, L"audio", L"true") &&
+              set_text(key, L"audio_device", devices.front().name) &&
+              set_text(key, L"audio2", devices.size() > 1 ? L"true" : L"false");
+    if (devices.size() > 1)
+        ok = ok && set_text(key, L"audio_device2", devices[1].name);
+    RegCloseKey(key);
+    return ok;
+}
+
+// Every device by its DirectShow name as one argument after "-f dshow -i", in order.
+void check_audio_arguments(HANDLE ffmpeg_process, const std::vector<tones::Device> &devices) {
+    const std::vector<std::wstring> args = split_command_line(command_line_of(ffmpeg_process));
+    std::vector<std::wstring> inputs;
+    for (size_t i = 0; i + 3 < args.size(); ++i)
+        if (args[i] == L"-f" && args[i + 1] == L"dshow" && args[i + 2] == L"-i")
+            inputs.push_back(args[i + 3]);
+    std::vector<std::wstring> expected;
+    for (const tones::Device &device : devices)
+        expected.push_back(std::wstring(L"audio=") + tones::ALT_PREFIX + device.name);
+    check(inputs == expected, "FFmpeg records " + joined(expected) + " (got " + joined(inputs) +
+                                  " in " + joined(args) + ")");
+}
+
+int run_audio_record(const std::wstring &exe, const std::wstring &ffmpeg,
+                     const std::wstring &folder, const std::wstring &linux_folder,
+                     const std::wstring &mode, int seconds,
+                     const std::vector<std::wstring> &sinks) {
+    // Sizes in physical pixels, as the recorder sees them, at any display scaling.
+    SetProcessDPIAware();
+    std::vector<tones::Device> devices;
+    for (const std::wstring &sink : sinks) {
+        const std::optional<tones::Device> device = device_of(sink);
+        check(device.has_value(), "a known device: " + narrow(sink));
+        if (!device)
+            return 1;
+        devices.push_back(*device);
+    }
+    const tones::LinuxSide linux_side(narrow(linux_folder));
+    const std::vector<tones::Device> all{tones::MIC, tones::LINE};
+    std::vector<tones::Device> others;
+    for (const tones::Device &device : all) {
+        check(linux_side.plug_in(device) && linux_side.play(device),
+              "the device \"" + narrow(device.name) + "\" is plugged in and plays its tone");
+        if (std::none_of(devices.begin(), devices.end(),
+                         [&](const tones::Device &d) { return d.hz == device.hz; }))
+            others.push_back(device);
+    }
+    // The end, however this goes: no tone and no device left for what runs next.
+    struct Unplug {
+        const tones::LinuxSide &side;
+        const std::vector<tones::Device> &devices;
+        ~Unplug() {
+            for (const tones::Device &device : devices)
+                side.pull_out(device);
+        }
+    } unplug{linux_side, all};
+    check(wait_until([&] { return devices_listed(ffmpeg, all); }, 90000),
+          "FFmpeg lists the devices plugged in");
+
+    const bool monitor = mode == L"monitor";
+    if (!prepare_audio_store(ffmpeg, folder, monitor, devices)) {
+        check(false, "write the program's starting settings");
+        return 1;
+    }
+    Child child;
+    if (!start(exe, child)) {
+        check(false, "start the recorder");
+        return 1;
+    }
+    HWND window = wait_for_main_window(child);
+    check(window != nullptr, "the recorder shows its main window");
+    if (!window)
+        return 1;
+    const DWORD pid = child.info.dwProcessId;
+    const DWORD gui_thread = GetWindowThreadProcessId(window, nullptr);
+    check(ffmpeg_children_of(pid) == 0, "no FFmpeg runs before the hotkey");
+    press_hotkey(gui_thread);
+    std::vector<DWORD> pids;
+    check(wait_until([&] { return !(pids = ffmpeg_pids_of(pid)).empty(); }, 30000),
+          "the hotkey starts a recording (FFmpeg child running)");
+    if (pids.empty())
+        return 1;
+    HANDLE recording =
+        OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pids.front());
+    check(recording != nullptr, "the recording's FFmpeg can be looked at");
+    if (!recording)
+        return 1;
+    check_audio_arguments(recording, devices);
+    // FFmpeg makes the file once its inputs are open, each device's among them.
+    check(wait_until([&] { return !newest_recording(folder).empty(); }, 60000),
+          "FFmpeg opens its inputs and makes the file");
+    Sleep(static_cast<DWORD>(seconds) * 1000);
+    press_hotkey(gui_thread);
+    const bool ended = WaitForSingleObject(recording, 14000) == WAIT_OBJECT_0;
+    DWORD code = 0;
+    GetExitCodeProcess(recording, &code);
+    CloseHandle(recording);
+    check(ended && code == 0,
+          "the hotkey again ends FFmpeg with status 0 (" +
+              (ended ? "status " + std::to_string(code) : std::string("still running after 14 s")) +
+              ")");
+    if ((window = wait_for_main_window(child)))
+        close_and_expect_zero(child, window, "the recorder");
+    const auto values = stored_values();
+    check(text_of(values, L"audio_device") == devices.front().name &&
+              text_of(values, L"audio2") == (devices.size() > 1 ? L"true" : L"false"),
+          "the recorder stores the devices it recorded back");
+
+    const std::wstring file = newest_recording(folder);
+    check(!file.empty(), "a zaznam_*.mp4 lands in the chosen folder");
+    if (file.empty())
+        return 1;
+    const tones::Recording sound = tones::read_recording(ffmpeg_beside(exe), file);
+    const RECT expected = monitor ? primary_monitor_evened()
+                                  : RECT{0, 0, GetSystemMetrics(SM_CXVIRTUALSCREEN),
+                                         GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+    check(sound.width == expected.right - expected.left &&
+              sound.height == expected.bottom - expected.top,
+          "the recording is " + std::to_string(expected.right - expected.left) + "x" +
+              std::to_string(expected.bottom - expected.top) + " (got " +
+              std::to_string(sound.width) + "x" + std::to_string(sound.height) + ")");
+    for (const tones::Finding &finding : tones::judge(sound, devices, others))
+        check(finding.ok, finding.what);
+    std::printf("info %s\n", tones::figures(sound, devices).c_str());
+    std::fflush(stdout);
+    return g_failures == 0 ? 0 : 1;
+}
+
 // ---- the user's part around the setup program (tools/windows/test-installer.sh) ----
 
 int run_wait_window(const std::wstring &title, int seconds) {
@@ -1354,6 +1527,9 @@ int wmain(int argc, wchar_t **argv) {
         return run_monitors(argv[2], _wtoi(argv[3]), argv[4]);
     if (argc >= 4 && std::wcscmp(argv[1], L"run-line") == 0)
         return run_line(argv[2], argv[3]);
+    if (argc >= 9 && std::wcscmp(argv[1], L"audio-record") == 0)
+        return run_audio_record(argv[2], argv[3], argv[4], argv[5], argv[6], _wtoi(argv[7]),
+                                std::vector<std::wstring>(argv + 8, argv + argc));
     std::fprintf(stderr, "usage: win_driver e2e <exe> <seconds> <folder> | "
                          "kill-while-recording <exe> <seconds> <folder> | "
                          "record-until-end <exe> <seconds> <folder> | "
@@ -1362,6 +1538,8 @@ int wmain(int argc, wchar_t **argv) {
                          "wait-program <seconds> | record-program | foreign-window <title> | "
                          "ffmpeg7-record <exe> <ffmpeg> <folder> <desktop|monitor> <encoder> "
                          "<seconds> | startup <exe> <ffmpeg> <folder> | "
-                         "monitors <exe> <seconds> <folder> | run-line <program> <arguments>\n");
+                         "monitors <exe> <seconds> <folder> | run-line <program> <arguments> | "
+                         "audio-record <exe> <ffmpeg> <folder> <linux-folder> <desktop|monitor> "
+                         "<seconds> <device> [<device>]\n");
     return 2;
 }
