@@ -8,12 +8,13 @@
 #
 # Much of the testing waits (on Wine, on FFmpeg, on windows), so it runs in
 # two streams, each with a Wine prefix and an X display of its own:
-#   - here: the test executables and the region and audio parts,
-#     which need only the build;
+#   - here: the test executables and the region part, which need only the
+#     build;
 #   - beside it: FFmpeg 7 (built when missing), the downloads (package.sh) and
 #     their setup tests, then the end-to-end checks of the program from the
-#     ZIP, FFmpeg's life, FFmpeg 7 and two monitors (on an X server of their
-#     own). Its output follows when both are done.
+#     ZIP, FFmpeg's life, FFmpeg 7, sound from real devices recorded with
+#     FFmpeg 7, and two monitors (on an X server of their own). Its output
+#     follows when both are done.
 #
 # usage: ci.sh [prepare]   "prepare" stops after the build (tools/test.sh runs
 #                          it while the Linux tests run)
@@ -78,7 +79,7 @@ first_status=${PIPESTATUS[0]}
 wait $second
 second_status=$?
 
-echo "--- the second stream: FFmpeg 7, the downloads and their setup, the end-to-end checks, two monitors"
+echo "--- the second stream: FFmpeg 7, the downloads and their setup, the end-to-end checks, sound, two monitors"
 cat "$second_log"
 
 # One closing line for both streams: the sum of the parts' own (the setup tests', the early and

@@ -7,7 +7,8 @@
 # xcompmgr compositing manager, PulseAudio, and two more prefixes whose
 # display scaling is 150 % and 125 % (<prefix>-dpi144, <prefix>-dpi120); and
 # <prefix>-2, a plain copy in which ci.sh runs a second part of the tests
-# beside the first. A prefix made by another Wine is made anew.
+# beside the first, with <prefix>-2-dpi144 beside it. A prefix made by another
+# Wine is made anew.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
@@ -82,5 +83,13 @@ if ! prefix_ready "$second"; then
     WINEPREFIX=$ORVIMET_WINEPREFIX "$wineserver" -w || true
     remove_prefix "$second"
     cp -a "$ORVIMET_WINEPREFIX" "$second"
+fi
+# The second stream's sound part records at 150 % too: a copy of the 150 % prefix beside <prefix>-2.
+second_scaled=$second-dpi144
+if ! prefix_ready "$second_scaled"; then
+    winlog "creating the Wine prefix $second_scaled (150 %, for tests run beside those in the first)"
+    WINEPREFIX=$ORVIMET_WINEPREFIX-dpi144 "$wineserver" -w || true
+    remove_prefix "$second_scaled"
+    cp -a "$ORVIMET_WINEPREFIX-dpi144" "$second_scaled"
 fi
 winlog "Windows runtime ready ($made_by, its prefixes, ffmpeg.exe)"
