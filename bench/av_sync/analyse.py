@@ -2,8 +2,8 @@
 """Finds the flashes and beeps of av-sync-beacon in recordings and works out the figures of
 bench/av-sync. Plain Python 3; Debian's ffmpeg decodes and filters.
 
-    analyse.py run DIR      reads DIR/beacon.txt, DIR/recording.mp4, DIR/calibration.nut and
-                            DIR/run.txt; writes DIR/result.json
+    analyse.py run DIR      reads DIR/beacon.txt, DIR/recording.mp4, DIR/reference-*.nut
+                            and DIR/run.txt; writes DIR/result.json
     analyse.py report OUT DIR...
                             the tables of all runs (grouped by the "case" and "line" of run.txt)
                             as Markdown into OUT
@@ -95,8 +95,9 @@ def runs(levels, threshold, min_len, max_gap):
     return found
 
 
-def beep_onsets(rate, samples, frames):
-    """Every beep: (by samples, by time stamps) in s, and its length in ms by samples."""
+def beep_onsets(rate, samples, frames, stamp_at_end=False):
+    """Every beep: (by samples, by time stamps) in s, and its length in ms by samples. With
+    stamp_at_end, a frame's time stamp is the moment its last sample arrived."""
     if not frames or not samples:
         return []
     block = max(1, int(rate * BLOCK_MS / 1000))
@@ -109,7 +110,7 @@ def beep_onsets(rate, samples, frames):
     # Where each decoded frame begins, in samples and in time.
     starts, total = [], 0
     for pts, n in frames:
-        starts.append((total, pts))
+        starts.append((total, pts - (n / rate if stamp_at_end else 0)))
         total += n
     first_pts = frames[0][0]
     found = []
@@ -199,17 +200,17 @@ def read_run(path):
     return meta
 
 
-def analyse_file(path, crop, tones, fps):
-    """tones: list of (name, audio stream index, hz)."""
+def analyse_file(path, crop, tones, fps, stamp_at_end=False):
+    """tones: list of (name, file, audio stream index, hz); path: the file of the picture."""
     frames = video_frames(path, crop)
     flashes = flash_onsets(frames)
     out = {"video_start": frames[0][0] if frames else None,
            "video_frames": len(frames),
            "video_end": frames[-1][0] + 1.0 / fps if frames else None,
            "flashes": flashes, "tones": {}}
-    for name, stream, hz in tones:
-        rate, samples, aframes = audio_band(path, stream, hz)
-        beeps = beep_onsets(rate, samples, aframes)
+    for name, audio_path, stream, hz in tones:
+        rate, samples, aframes = audio_band(audio_path, stream, hz)
+        beeps = beep_onsets(rate, samples, aframes, stamp_at_end)
         last_pts, last_n = aframes[-1] if aframes else (None, 0)
         out["tones"][name] = {
             "hz": hz, "rate": rate,
@@ -230,11 +231,15 @@ def run(directory):
     reference = [flashes[k] for k in sorted(flashes)]
     keys = sorted(flashes)
     two = len(tones) > 1
-    rec = analyse_file(os.path.join(directory, "recording.mp4"), meta["crop"],
-                       [(name, 0, hz) for name, hz in tones], fps)
-    cal = analyse_file(os.path.join(directory, "calibration.nut"), None,
-                       [(name, i, hz) for i, (name, hz) in enumerate(tones)], 60)
-    result = {"meta": meta, "inputs": inputs, "info": info, "recording": rec, "calibration": cal,
+    recording = os.path.join(directory, "recording.mp4")
+    rec = analyse_file(recording, meta["crop"], [(name, recording, 0, hz) for name, hz in tones],
+                       fps)
+    # The reference: the picture and each sink's sound recorded by processes of their own, the
+    # sound in 10 ms packets stamped as they arrived.
+    cal = analyse_file(os.path.join(directory, "reference-video.nut"), None,
+                       [(name, os.path.join(directory, "reference-%s.nut" % name), 0, hz)
+                        for name, hz in tones], 60, stamp_at_end=True)
+    result = {"meta": meta, "inputs": inputs, "info": info, "recording": rec, "reference": cal,
               "per_tone": {}}
     # Flashes: the first frame showing one lies on average half a frame after it came on.
     rec_flash, _ = match([t - 0.5 / fps for t in rec["flashes"]], reference)
@@ -248,14 +253,14 @@ def run(directory):
         for kind, index in (("samples", 0), ("stamps", 1)):
             rec_beeps, _ = match([b[index] for b in rec["tones"][name]["beeps"]], reference)
             rec_beeps = {keys[i]: t for i, t in rec_beeps.items()}
-            cal_beeps, _ = match([b[0] for b in cal["tones"][name]["beeps"]], reference)
+            cal_beeps, _ = match([b[1] for b in cal["tones"][name]["beeps"]], reference)
             cal_beeps = {keys[i]: t for i, t in cal_beeps.items()}
             offsets = []
             for k in sorted(rec_flash):
                 if k in rec_beeps and k in cal_beeps and k in cal_flash:
                     offsets.append((k, (rec_beeps[k] - rec_flash[k]) - (cal_beeps[k] - cal_flash[k])))
             per[kind] = {"beeps_matched": len(rec_beeps), "offsets": offsets,
-                         "calibration": [cal_beeps[k] - cal_flash[k] for k in sorted(cal_beeps) if k in cal_flash]}
+                         "reference": [cal_beeps[k] - cal_flash[k] for k in sorted(cal_beeps) if k in cal_flash]}
         # Beeps heard while the picture ran (a flash in the recording) but missing from the sound.
         rec_all, _ = match([b[0] for b in rec["tones"][name]["beeps"]], reference)
         per["beeps_found"] = len(rec["tones"][name]["beeps"])
@@ -285,43 +290,72 @@ def spread(values, digits=2):
                              fmt(max(values), digits))
 
 
+def run_figures(r):
+    """The figures of one run, or None when its recording could not be read."""
+    rec = r["recording"]
+    names = sorted(rec["tones"])
+    first = rec["tones"][names[0]]
+    if rec["video_end"] is None or first["start"] is None:
+        return None
+    info = r["info"]
+    f = {
+        "picture": rec["video_end"] - rec["video_start"],
+        "sound": first["samples_seconds"],
+        "start": first["start"] - rec["video_start"],
+        "end_gap": rec["video_end"] - (first["start"] + first["samples_seconds"]),
+        "jitter": (first["stamps_end"] - first["start"]) - first["samples_seconds"],
+        "repeated": 100.0 * info.get("dup", 0) / info["frames"] if info.get("frames") else None,
+        "missing": sum(len(p["flashes_without_beep"]) for p in r["per_tone"].values()),
+        "load": float(r["meta"].get("load", "nan")),
+    }
+    inputs = r["inputs"]
+    f["opening"] = max(inputs.values()) - min(inputs.values()) if len(inputs) >= 2 else None
+    for i, name in enumerate(names):
+        offsets = [v * 1000 for _, v in r["per_tone"][name]["samples"]["offsets"]]
+        f["offset%d" % (i + 1)] = statistics.median(offsets) if offsets else None
+        f["beeps%d" % (i + 1)] = len(offsets)
+    if f.get("offset1") is not None and f.get("offset2") is not None:
+        f["between"] = f["offset2"] - f["offset1"]
+    return f
+
+
+COLUMNS = [
+    ("picture", "Picture (s)", 2),
+    ("sound", "Sound (s)", 2),
+    ("start", "Sound starts after the picture (s)", 2),
+    ("end_gap", "Sound ends before the picture (s)", 2),
+    ("jitter", "Time stamps − samples (s)", 2),
+    ("offset1", "Offset, device 1 (ms)", 0),
+    ("offset2", "Offset, device 2 (ms)", 0),
+    ("between", "Device 2 − device 1 (ms)", 0),
+    ("missing", "Beeps missing", 0),
+    ("repeated", "Frames repeated (%)", 0),
+    ("opening", "Inputs opened, first → last (s)", 2),
+    ("load", "Load", 1),
+]
+
+
 def report(out_path, directories):
-    results = []
+    groups = {}
     for d in directories:
         path = os.path.join(d, "result.json")
-        if os.path.exists(path):
-            results.append(json.load(open(path)))
-    groups = {}
-    for r in results:
+        if not os.path.exists(path):
+            continue
+        r = json.load(open(path))
+        f = run_figures(r)
         key = (r["meta"].get("line", "?"), r["meta"].get("case", "?"))
-        groups.setdefault(key, []).append(r)
-    lines = []
-    lines.append("| Command line | Devices | Runs | Picture (s) | Sound by samples (s) | Sound by time stamps (s) | Sound starts after the picture (s) | Beeps missing while the picture ran | Offset by samples (ms) | Offset by time stamps (ms) | Inputs opened: 1st → last (s) | Load |")
-    lines.append("|---|---|---|---|---|---|---|---|---|---|---|---|")
-    for (line, case), rs in sorted(groups.items()):
-        picture, by_samples, by_stamps, start, missing, off_s, off_t, opening, load = ([] for _ in range(9))
-        for r in rs:
-            rec = r["recording"]
-            tone = sorted(rec["tones"])[0]
-            t = rec["tones"][tone]
-            if rec["video_end"] is None or t["start"] is None:
-                continue
-            picture.append(rec["video_end"] - rec["video_start"])
-            by_samples.append(t["samples_seconds"])
-            by_stamps.append(t["stamps_end"] - t["start"])
-            start.append(t["start"] - rec["video_start"])
-            missing.append(sum(len(p["flashes_without_beep"]) for p in r["per_tone"].values()))
-            for name, p in r["per_tone"].items():
-                off_s.extend(v * 1000 for _, v in p["samples"]["offsets"])
-                off_t.extend(v * 1000 for _, v in p["stamps"]["offsets"])
-            ins = r["inputs"]
-            if len(ins) >= 2:
-                opening.append(max(ins.values()) - min(ins.values()))
-            load.append(float(r["meta"].get("load", "nan")))
-        lines.append("| %s | %s | %d | %s | %s | %s | %s | %s | %s | %s | %s | %s |" % (
-            line, case, len(rs), spread(picture), spread(by_samples), spread(by_stamps),
-            spread(start), spread(missing, 0), spread(off_s, 0), spread(off_t, 0), spread(opening),
-            spread(load, 1)))
+        groups.setdefault(key, {"runs": 0, "figures": []})
+        groups[key]["runs"] += 1
+        if f:
+            groups[key]["figures"].append(f)
+    head = ["Command line", "Devices", "Runs"] + [c[1] for c in COLUMNS]
+    lines = ["| " + " | ".join(head) + " |", "|" + "---|" * len(head)]
+    for (line, case), g in sorted(groups.items(), key=lambda kv: (kv[0][1], kv[0][0])):
+        cells = [line, case, "%d" % len(g["figures"]) + ("" if len(g["figures"]) == g["runs"]
+                                                        else " of %d" % g["runs"])]
+        for key, _, digits in COLUMNS:
+            cells.append(spread([f.get(key) for f in g["figures"]], digits))
+        lines.append("| " + " | ".join(cells) + " |")
     with open(out_path, "w") as out:
         out.write("\n".join(lines) + "\n")
     print("\n".join(lines))

@@ -39,8 +39,8 @@ int main(int argc, char **argv) {
     if (output.isEmpty() || fps <= 0)
         return 2;
     QTextStream out(stdout);
-    const QStringList line = orvimet::build_ffmpeg_args(fps, capture, true, QStringLiteral("libx264"),
-                                                        QStringLiteral("medium"), audio, output);
+    const QStringList line = orvimet::build_ffmpeg_args(
+        fps, capture, true, QStringLiteral("libx264"), QStringLiteral("medium"), audio, output);
     for (const QString &arg : line)
         out << arg << '\n';
     return 0;

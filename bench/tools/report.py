@@ -74,6 +74,8 @@ def fmt(x, unit):
         return f"{x:.2f}"
     if unit in ("ms",):
         return f"{x:.0f}"
+    if unit == "load":
+        return f"{x:.2f}"
     return f"{x:.0f}"
 
 
@@ -162,6 +164,16 @@ def main():
         target = "" if limit is None else f"≤ {limit:g}"
         verdict = "" if limit is None else ("yes" if r <= limit else "**no**")
         rows.append((group, label, fmt(r, unit), "", "", "", target, verdict))
+
+    def difference(group, label, a_key, b_key, limit=None, part=None):
+        part = part or PART_OF_GROUP.get(group, "")
+        x, y = med(v, a_key), med(v, b_key)
+        if x is None or y is None:
+            missing(group, label, part, [a_key, b_key])
+            return
+        target = "" if limit is None else f"≤ {limit:g}"
+        verdict = "" if limit is None else ("yes" if x - y <= limit else "**no**")
+        rows.append((group, label, fmt(x - y, "ms"), "", "", "", target, verdict))
 
     rs, ss, p60 = a.rec_seconds, a.short_seconds, a.pipe60_seconds
     g = "1 Start-up"
@@ -252,10 +264,22 @@ def main():
     ratio(g, "Orvimet ÷ SimpleScreenRecorder idle resident", "idle_rss_ours_kb", "idle_rss_ssr_kb", 0.5)
     ratio(g, "Orvimet ÷ vokoscreenNG idle resident", "idle_rss_ours_kb", "idle_rss_voko_kb", 0.5)
     g = "8 Start-up under Wine"
-    row(g, "Orvimet for Windows, FFmpeg 7 built here (ms, start → window shown)", "wine_startup_ffmpeg7_ms", "ms")
-    row(g, "Orvimet for Windows, FFmpeg 4.1 from npm (ms, start → window shown)", "wine_startup_ffmpeg41_ms",
+    row(g, "Orvimet for Windows, the shipped FFmpeg 7 (ms, start → window shown)", "wine_startup_ffmpeg7_ms",
         "ms")
-    ratio(g, "FFmpeg 7 ÷ FFmpeg 4.1", "wine_startup_ffmpeg7_ms", "wine_startup_ffmpeg41_ms")
+    row(g, "Orvimet for Windows, no FFmpeg found (ms)", "wine_startup_none_ms", "ms")
+    difference(g, "… FFmpeg 7 − none: what the probes add (ms)", "wine_startup_ffmpeg7_ms", "wine_startup_none_ms",
+               1000)
+    row(g, "Orvimet for Windows, FFmpeg 7 behind the timing stand-in (ms)", "wine_startup_timed_ms", "ms")
+    row(g, "… FFmpeg runs before the window shows (count)", "wine_start_probe_runs", "")
+    row(g, "… first run's start → last run's end (ms)", "wine_start_probe_span_ms", "ms")
+    for kind, name in (("encoders", "the encoder list"), ("devices", "the device listing"),
+                       ("dda", "the Desktop Duplication probe"), ("nvenc", "the NVENC test encode"),
+                       ("qsv", "the Quick Sync test encode"), ("amf", "the AMF test encode"),
+                       ("other", "other runs")):
+        if v.get(f"wine_start_probe_{kind}_ms") or v.get(f"wine_alone_probe_{kind}_ms"):
+            row(g, f"… {name}, during the start (ms)", f"wine_start_probe_{kind}_ms", "ms")
+            row(g, f"… {name}, on its own (ms)", f"wine_alone_probe_{kind}_ms", "ms")
+    row(g, "Load average over 1 min at each start (uptime)", "wine_load", "load")
     if v.get("unreadable_mp4"):
         rows.append(("6 Pipeline", "Recordings whose MP4 could not be read", str(len(v["unreadable_mp4"])), "", "", "",
                      "0", "**no**"))

@@ -173,11 +173,10 @@ HWND make_window(const RECT &rect) {
     window_class.lpszClassName = L"OrvimetAvSyncBeacon";
     window_class.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));
     RegisterClassW(&window_class);
-    HWND window = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE,
-                                  window_class.lpszClassName, L"av-sync beacon", WS_POPUP,
-                                  rect.left, rect.top, rect.right - rect.left,
-                                  rect.bottom - rect.top, nullptr, nullptr,
-                                  window_class.hInstance, nullptr);
+    HWND window = CreateWindowExW(
+        WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, window_class.lpszClassName,
+        L"av-sync beacon", WS_POPUP, rect.left, rect.top, rect.right - rect.left,
+        rect.bottom - rect.top, nullptr, nullptr, window_class.hInstance, nullptr);
     if (window) {
         ShowWindow(window, SW_SHOWNOACTIVATE);
         UpdateWindow(window);
@@ -249,8 +248,7 @@ std::wstring friendly_name(IMMDevice *device) {
     if (SUCCEEDED(device->OpenPropertyStore(STGM_READ, &store))) {
         PROPVARIANT value;
         PropVariantInit(&value);
-        if (SUCCEEDED(store->GetValue(kFriendlyName, &value)) &&
-            value.vt == VT_LPWSTR)
+        if (SUCCEEDED(store->GetValue(kFriendlyName, &value)) && value.vt == VT_LPWSTR)
             name = value.pwszVal;
         PropVariantClear(&value);
         store->Release();
@@ -303,13 +301,13 @@ bool open_output(IMMDevice *device, Output &output) {
         return false;
     const WAVEFORMATEX *format = output.format;
     output.rate = int(format->nSamplesPerSec);
-    output.is_float = format->wFormatTag == WAVE_FORMAT_IEEE_FLOAT ||
-                      (format->wFormatTag == WAVE_FORMAT_EXTENSIBLE &&
-                       IsEqualGUID(reinterpret_cast<const WAVEFORMATEXTENSIBLE *>(format)->SubFormat,
-                                   kFloatSamples));
+    output.is_float =
+        format->wFormatTag == WAVE_FORMAT_IEEE_FLOAT ||
+        (format->wFormatTag == WAVE_FORMAT_EXTENSIBLE &&
+         IsEqualGUID(reinterpret_cast<const WAVEFORMATEXTENSIBLE *>(format)->SubFormat,
+                     kFloatSamples));
     if (!output.is_float && format->wBitsPerSample != 16) {
-        std::fprintf(stderr, "%s: neither float nor 16-bit samples\n",
-                     narrow(output.name).c_str());
+        std::fprintf(stderr, "%s: neither float nor 16-bit samples\n", narrow(output.name).c_str());
         return false;
     }
     return SUCCEEDED(output.client->Initialize(AUDCLNT_SHAREMODE_SHARED, 0, kBufferDuration, 0,
@@ -379,8 +377,8 @@ bool played(const Output &output, double &frames, double &at_ms) {
         return false;
     frames = double(position) * output.rate / double(output.clock_frequency);
     // qpc is in 100 ns units.
-    at_ms = double(qpc) / 10000.0 -
-            double(g_origin.QuadPart) * 1000.0 / double(g_frequency.QuadPart);
+    at_ms =
+        double(qpc) / 10000.0 - double(g_origin.QuadPart) * 1000.0 / double(g_frequency.QuadPart);
     return true;
 }
 
@@ -524,9 +522,9 @@ bool start_ffmpeg(const Options &options, Ffmpeg &ffmpeg) {
     startup.hStdInput = in_read;
     startup.hStdOutput = out_write;
     startup.hStdError = out_write;
-    const bool started = CreateProcessW(options.ffmpeg.c_str(), command.data(), nullptr, nullptr,
-                                        TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &startup,
-                                        &ffmpeg.info);
+    const bool started =
+        CreateProcessW(options.ffmpeg.c_str(), command.data(), nullptr, nullptr, TRUE,
+                       CREATE_NO_WINDOW, nullptr, nullptr, &startup, &ffmpeg.info);
     CloseHandle(in_read);
     CloseHandle(out_write);
     if (!started) {
@@ -688,8 +686,7 @@ int wmain(int argc, wchar_t **argv) {
                 for (size_t d = 1; d < outputs.size(); ++d) {
                     const Output &output = outputs[d];
                     const double nominal = double(times[next]) * output.rate / 1000.0;
-                    skew += " " + ms_text((double(output.starts[next]) - nominal -
-                                           output.shift) *
+                    skew += " " + ms_text((double(output.starts[next]) - nominal - output.shift) *
                                           1000.0 / output.rate);
                 }
                 say("flash " + std::to_string(next) + " " + ms_text(lit_at) + " " +
