@@ -69,21 +69,26 @@ QStringList audio_input(const AudioDevice &device) {
             QStringLiteral("audio=") + device.dshow_id()};
 }
 
-QString filter_graph(bool fast, qsizetype devices) {
+QString video_graph(bool fast) {
     QString graph = QStringLiteral("[0:v]");
     if (fast)
         graph += QStringLiteral("hwdownload,format=bgra,");
     // yuv420p needs even dimensions; an odd width or height loses its last pixel.
     graph += QStringLiteral("crop=trunc(iw/2)*2:trunc(ih/2)*2,format=yuv420p[v]");
-    if (devices >= 2) {
-        graph += QLatin1Char(';');
-        for (qsizetype i = 1; i <= devices; ++i)
-            graph += QLatin1Char('[') + num(i) + QStringLiteral(":a]");
-        // normalize=0: the sources are added as they are, not each scaled down by the count.
-        graph += QStringLiteral("amix=inputs=") + num(devices) +
-                 QStringLiteral(":duration=longest:dropout_transition=0:normalize=0[a]");
-    }
     return graph;
+}
+
+// The mix of two or more devices goes into a graph of its own. Within the picture's graph FFmpeg
+// feeds the output that lags, and the mixed sound lags there from the start (its devices open
+// after the screen): the screen was then grabbed only now and then, and about nine frames in ten
+// came out repeated.
+QString mix_graph(qsizetype devices) {
+    QString graph;
+    for (qsizetype i = 1; i <= devices; ++i)
+        graph += QLatin1Char('[') + num(i) + QStringLiteral(":a]");
+    // normalize=0: the sources are added as they are, not each scaled down by the count.
+    return graph + QStringLiteral("amix=inputs=") + num(devices) +
+           QStringLiteral(":duration=longest:dropout_transition=0:normalize=0[a]");
 }
 
 QStringList video_encoder(int fps, const CaptureTarget &capture, const QString &encoder,
@@ -128,8 +133,10 @@ QStringList build_ffmpeg_args(int fps, const CaptureTarget &capture, bool cursor
     for (const AudioDevice &device : audio)
         args << audio_input(device);
 
-    args << QStringLiteral("-filter_complex") << filter_graph(fast, audio.size())
-         << QStringLiteral("-map") << QStringLiteral("[v]");
+    args << QStringLiteral("-filter_complex") << video_graph(fast);
+    if (audio.size() >= 2)
+        args << QStringLiteral("-filter_complex") << mix_graph(audio.size());
+    args << QStringLiteral("-map") << QStringLiteral("[v]");
     if (audio.size() == 1)
         args << QStringLiteral("-map") << QStringLiteral("1:a");
     else if (audio.size() >= 2)

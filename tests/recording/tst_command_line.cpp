@@ -73,9 +73,8 @@ QStringList example_b_args(const QStringList &video_input, const QString &video_
     args << video_input;
     args << audio_args("Microphone (USB Audio Device)");
     args << audio_args("Stereo Mix (High Definition Audio Device)");
-    args << "-filter_complex"
-         << video_chain + ";[1:a][2:a]amix=inputs=2:duration=longest:dropout_transition=0:"
-                          "normalize=0[a]";
+    args << "-filter_complex" << video_chain << "-filter_complex"
+         << "[1:a][2:a]amix=inputs=2:duration=longest:dropout_transition=0:normalize=0[a]";
     args << "-map"
          << "[v]"
          << "-map"
@@ -172,7 +171,7 @@ void TestCommandLine::worked_example_a() {
 void TestCommandLine::worked_example_b() {
     const QStringList args = build_ffmpeg_args(60, example_b_target(), true, "h264_nvenc", "high",
                                                {MICROPHONE, STEREO_MIX}, OUTPUT);
-    QCOMPARE(args.size(), 54);
+    QCOMPARE(args.size(), 56);
     const QStringList expected = example_b_args(
         {"-f", "lavfi", "-i",
          "ddagrab=output_idx=1:framerate=60:draw_mouse=1:offset_x=80:offset_y=100:video_size="
@@ -219,10 +218,9 @@ void TestCommandLine::shapes_data() {
         << (gdi_desktop + audio_args("Microphone (USB Audio Device)") +
             audio_args("Stereo Mix (High Definition Audio Device)") +
             audio_args("Microphone (USB Audio Device)") +
-            QStringList{"-filter_complex",
-                        "[0:v]" + crop +
-                            ";[1:a][2:a][3:a]amix=inputs=3:duration=longest:dropout_transition=0:"
-                            "normalize=0[a]",
+            QStringList{"-filter_complex", "[0:v]" + crop, "-filter_complex",
+                        "[1:a][2:a][3:a]amix=inputs=3:duration=longest:dropout_transition=0:"
+                        "normalize=0[a]",
                         "-map", "[v]", "-map", "[a]"} +
             x264_tail + QStringList{"-c:a", "aac", "-b:a", "160k", OUTPUT});
     QTest::newRow("fast capture without offset")
