@@ -7,7 +7,7 @@ argument list on standard input, one argument a line, and writes the changed lis
 
   no-wallclock        the devices' own time stamps instead of the wall clock
   mix-own-graph       the mix of two or more devices in a filter graph of its own (nothing
-                      else changed)
+                      else changed; what the recorder's command line now does)
   aligned-own-graph   every device placed against the picture (-isync 0), each device's sound
                       padded back to the picture's start and taken sample after sample from
                       there (aresample=first_pts=0, no later correction), in a graph of its own
