@@ -24,21 +24,11 @@ def devices(args):
     return sum(1 for a in args if a == "dshow")
 
 
-def no_wallclock(args):
+def without(args, option):
+    """The argument list without `option` and its value."""
     out, i = [], 0
     while i < len(args):
-        if args[i] == "-use_wallclock_as_timestamps":
-            i += 2
-            continue
-        out.append(args[i])
-        i += 1
-    return out
-
-
-def without_isync(args):
-    out, i = [], 0
-    while i < len(args):
-        if args[i] == "-isync":
+        if args[i] == option:
             i += 2
             continue
         out.append(args[i])
@@ -87,7 +77,7 @@ def mix_own_graph(args):
 
 
 def aligned(args, own_graph):
-    args = without_isync(args)
+    args = without(args, "-isync")
     out = []
     for i, a in enumerate(args):
         out.append(a)
@@ -107,7 +97,7 @@ def aligned(args, own_graph):
 
 
 VARIANTS = {
-    "no-wallclock": no_wallclock,
+    "no-wallclock": lambda a: without(a, "-use_wallclock_as_timestamps"),
     "mix-own-graph": mix_own_graph,
     "aligned-own-graph": lambda a: aligned(a, True),
     "aligned-one-graph": lambda a: aligned(a, False),

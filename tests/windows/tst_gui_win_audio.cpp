@@ -348,20 +348,32 @@ private slots:
             return counter.seen == 0 && !inside(w)._devchange_timer->isActive();
         };
 
-        {
-            DeviceChangeCounter counter;
-            QVERIFY(linux_side.plug_in(tones::HEADSET));
-            QVERIFY(wait_listing({headset}, {}));
-            QVERIFY2(wine_sent_nothing(counter), "Wine sent a device-change message of its own "
-                                                 "when a device was plugged in");
-        }
-        QCOMPARE(device_names(inside(w).audio_combo), before);
-        refresh();
-        // The message's refresh comes after 2 s of quiet, as after a burst of them.
-        QTRY_COMPARE_WITH_TIMEOUT(device_names(inside(w).audio_combo), with_headset, 30000);
-        QCOMPARE(device_names(inside(w).audio2_combo), with_headset);
-        QCOMPARE(inside(w).audio_combo->currentText(), name_of(tones::MIC)); // the choices stay
-        QCOMPARE(inside(w).audio2_combo->currentText(), name_of(tones::LINE));
+        // The headset plugged in or pulled out: FFmpeg lists the change, Wine tells no window of
+        // it, and the lists show it after the refresh, the choices kept.
+        const auto change = [&](bool plug, const QStringList &from, const QStringList &to) {
+            {
+                DeviceChangeCounter counter;
+                QVERIFY(plug ? linux_side.plug_in(tones::HEADSET)
+                             : linux_side.pull_out(tones::HEADSET));
+                QVERIFY(plug ? wait_listing({headset}, {}) : wait_listing({}, {headset}));
+                QVERIFY2(wine_sent_nothing(counter),
+                         plug ? "Wine sent a device-change message of its own when a device was "
+                                "plugged in"
+                              : "Wine sent a device-change message of its own when a device was "
+                                "pulled out");
+            }
+            QCOMPARE(device_names(inside(w).audio_combo), from);
+            refresh();
+            // The message's refresh comes after 2 s of quiet, as after a burst of them.
+            QTRY_COMPARE_WITH_TIMEOUT(device_names(inside(w).audio_combo), to, 30000);
+            QCOMPARE(device_names(inside(w).audio2_combo), to);
+            QCOMPARE(inside(w).audio_combo->currentText(), name_of(tones::MIC));
+            QCOMPARE(inside(w).audio2_combo->currentText(), name_of(tones::LINE));
+        };
+
+        change(true, before, with_headset);
+        if (QTest::currentTestFailed())
+            return;
         if (device_change) {
             QStringList listed;
             for (const AudioDevice &device : std::as_const(inside(w).audio_devices))
@@ -371,20 +383,7 @@ private slots:
                          listed.join(QStringLiteral(", "))),
                      qPrintable(inside(w)._log_text()));
         }
-
-        {
-            DeviceChangeCounter counter;
-            QVERIFY(linux_side.pull_out(tones::HEADSET));
-            QVERIFY(wait_listing({}, {headset}));
-            QVERIFY2(wine_sent_nothing(counter), "Wine sent a device-change message of its own "
-                                                 "when a device was pulled out");
-        }
-        QCOMPARE(device_names(inside(w).audio_combo), with_headset);
-        refresh();
-        QTRY_COMPARE_WITH_TIMEOUT(device_names(inside(w).audio_combo), before, 30000);
-        QCOMPARE(device_names(inside(w).audio2_combo), before);
-        QCOMPARE(inside(w).audio_combo->currentText(), name_of(tones::MIC));
-        QCOMPARE(inside(w).audio2_combo->currentText(), name_of(tones::LINE));
+        change(false, with_headset, before);
     }
 
     void records_the_tones_data() {

@@ -54,3 +54,19 @@ apt_update() {
     done
     return 1
 }
+
+# start_pulseaudio <runtime folder> <log>: Debian's PulseAudio in the background with nothing but
+# its local socket (<runtime folder>/pulse/native), for the sound tests; its process id in
+# pulse_pid. Fails unless it answers within 10 s.
+start_pulseaudio() {
+    local runtime=$1 try
+    mkdir -p -m 700 "$runtime"
+    XDG_RUNTIME_DIR=$runtime pulseaudio --daemonize=no --exit-idle-time=-1 -n \
+        --load=module-native-protocol-unix >"$2" 2>&1 &
+    pulse_pid=$!
+    for try in $(seq 50); do
+        XDG_RUNTIME_DIR=$runtime pactl info >/dev/null 2>&1 && return 0
+        sleep 0.2
+    done
+    return 1
+}

@@ -32,21 +32,12 @@ audio_e2e() {
     local deploy=${ORVIMET_WIN_APP_DIR:-$build_dir/deploy}
     e2e_ready "$deploy" audio || return
 
-    local scratch runtime
+    local scratch runtime pulse_pid
     scratch=$(mktemp -d /tmp/orvimet-win-audio.XXXXXX)
     runtime=$scratch/runtime
-    mkdir -m 700 "$runtime"
-    XDG_RUNTIME_DIR=$runtime pulseaudio --daemonize=no --exit-idle-time=-1 -n \
-        --load=module-native-protocol-unix >"$logs/pulseaudio.log" 2>&1 &
-    local pulse=$!
-    local try
-    for try in $(seq 50); do
-        XDG_RUNTIME_DIR=$runtime pactl info >/dev/null 2>&1 && break
-        sleep 0.2
-    done
-    if ! XDG_RUNTIME_DIR=$runtime pactl info >/dev/null 2>&1; then
+    if ! start_pulseaudio "$runtime" "$logs/pulseaudio.log"; then
         fail "audio: PulseAudio did not start (log $logs/pulseaudio.log)"
-        kill "$pulse" 2>/dev/null
+        kill "$pulse_pid" 2>/dev/null
         rm -rf "$scratch"
         return
     fi
@@ -95,8 +86,8 @@ audio_e2e() {
         [ $dpi = 96 ] || { WINEPREFIX=$prefix timeout 60 "$wineserver" -w || WINEPREFIX=$prefix "$wineserver" -k; }
     done
 
-    kill "$pulse" 2>/dev/null
-    wait "$pulse" 2>/dev/null
+    kill "$pulse_pid" 2>/dev/null
+    wait "$pulse_pid" 2>/dev/null
     rm -rf "$scratch" "$out"
     clear_settings
 }

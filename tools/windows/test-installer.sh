@@ -780,15 +780,9 @@ wait_uninstaller_done() { # [what]
 # sound_server; stop_sound_devices ends it.
 start_sound_devices() {
     command -v pulseaudio >/dev/null && command -v pactl >/dev/null || return 1
-    local runtime=$work/pulse try
-    mkdir -p -m 700 "$runtime"
-    XDG_RUNTIME_DIR=$runtime pulseaudio --daemonize=no --exit-idle-time=-1 -n \
-        --load=module-native-protocol-unix >"$logs/pulseaudio.log" 2>&1 &
-    sound_server=$!
-    for try in $(seq 50); do
-        XDG_RUNTIME_DIR=$runtime pactl info >/dev/null 2>&1 && break
-        sleep 0.2
-    done
+    local runtime=$work/pulse pulse_pid
+    start_pulseaudio "$runtime" "$logs/pulseaudio.log"
+    sound_server=$pulse_pid
     export PULSE_SERVER=unix:$runtime/pulse/native
     XDG_RUNTIME_DIR=$runtime pactl load-module module-null-source source_name=mic \
         "description='Microphone (USB Audio Device)'" >/dev/null &&

@@ -524,6 +524,47 @@ bool wait_recording_file(const std::wstring &folder) {
     return made;
 }
 
+// Starts the recorder and waits for its main window; none when either fails.
+HWND start_shown(const std::wstring &exe, Child &child) {
+    if (!start(exe, child)) {
+        check(false, "start the recorder");
+        return nullptr;
+    }
+    HWND window = wait_for_main_window(child);
+    check(window != nullptr, "the recorder shows its main window");
+    return window;
+}
+
+// The hotkey pressed while no FFmpeg runs, and the recording's FFmpeg it starts, opened to be
+// waited for and looked at (its id first in `pids`); none when that fails.
+HANDLE hotkey_recording(DWORD pid, DWORD gui_thread, std::vector<DWORD> &pids) {
+    check(ffmpeg_children_of(pid) == 0, "no FFmpeg runs before the hotkey");
+    press_hotkey(gui_thread);
+    check(wait_until([&] { return !(pids = ffmpeg_pids_of(pid)).empty(); }, 30000),
+          "the hotkey starts a recording (FFmpeg child running)");
+    if (pids.empty())
+        return nullptr;
+    HANDLE recording =
+        OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pids.front());
+    check(recording != nullptr, "the recording's FFmpeg can be looked at");
+    return recording;
+}
+
+struct Ending {
+    bool ended; // within 14 s
+    DWORD code;
+};
+
+// The hotkey pressed again, and how the recording's FFmpeg ended; the handle is closed.
+Ending end_by_hotkey(HANDLE recording, DWORD gui_thread) {
+    press_hotkey(gui_thread);
+    const bool ended = WaitForSingleObject(recording, 14000) == WAIT_OBJECT_0;
+    DWORD code = 0;
+    GetExitCodeProcess(recording, &code);
+    CloseHandle(recording);
+    return {ended, code};
+}
+
 void check_recording(const Child &child, DWORD gui_thread, int seconds,
                      const std::wstring &folder) {
     const DWORD pid = child.info.dwProcessId;
@@ -581,12 +622,7 @@ int run_e2e(const std::wstring &exe, int seconds, const std::wstring &folder) {
         return 1;
     }
     Child first;
-    if (!start(exe, first)) {
-        check(false, "start the recorder");
-        return 1;
-    }
-    HWND window = wait_for_main_window(first);
-    check(window != nullptr, "the recorder shows its main window");
+    HWND window = start_shown(exe, first);
     if (!window)
         return 1;
     const DWORD gui_thread = GetWindowThreadProcessId(window, nullptr);
@@ -924,27 +960,15 @@ int run_ffmpeg7_record(const std::wstring &exe, const std::wstring &ffmpeg,
     }
     Child child;
     const ULONGLONG started = GetTickCount64();
-    if (!start(exe, child)) {
-        check(false, "start the recorder");
-        return 1;
-    }
-    HWND window = wait_for_main_window(child);
-    check(window != nullptr, "the recorder shows its main window");
+    HWND window = start_shown(exe, child);
     if (!window)
         return 1;
     std::printf("info window shown %.1f s after the start\n",
                 (GetTickCount64() - started) / 1000.0);
     const DWORD pid = child.info.dwProcessId;
-    check(ffmpeg_children_of(pid) == 0, "no FFmpeg runs before the hotkey");
-    press_hotkey(GetWindowThreadProcessId(window, nullptr));
+    const DWORD gui_thread = GetWindowThreadProcessId(window, nullptr);
     std::vector<DWORD> pids;
-    check(wait_until([&] { return !(pids = ffmpeg_pids_of(pid)).empty(); }, 30000),
-          "the hotkey starts a recording (FFmpeg child running)");
-    if (pids.empty())
-        return 1;
-    HANDLE recording =
-        OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pids.front());
-    check(recording != nullptr, "the recording's FFmpeg can be looked at");
+    HANDLE recording = hotkey_recording(pid, gui_thread, pids);
     if (!recording)
         return 1;
     const std::optional<RECT> region =
@@ -957,16 +981,12 @@ int run_ffmpeg7_record(const std::wstring &exe, const std::wstring &ffmpeg,
           "the same FFmpeg still records after " + std::to_string(seconds) +
               " s (no second start)");
     const ULONGLONG stop = GetTickCount64();
-    press_hotkey(GetWindowThreadProcessId(window, nullptr));
-    const bool ended = WaitForSingleObject(recording, 14000) == WAIT_OBJECT_0;
-    DWORD code = 0;
-    GetExitCodeProcess(recording, &code);
-    CloseHandle(recording);
-    check(ended && code == 0,
+    const Ending end = end_by_hotkey(recording, gui_thread);
+    check(end.ended && end.code == 0,
           "\"q\" ends FFmpeg with status 0 (" +
-              (ended ? "status " + std::to_string(code) + " after " +
-                           seconds_text((GetTickCount64() - stop) / 1000.0) + " s"
-                     : std::string("still running after 14 s")) +
+              (end.ended ? "status " + std::to_string(end.code) + " after " +
+                               seconds_text((GetTickCount64() - stop) / 1000.0) + " s"
+                         : std::string("still running after 14 s")) +
               ")");
     check(wait_until([&] { return ffmpeg_children_of(pid) == 0; }, 5000),
           "no FFmpeg of the recorder is left");
@@ -1308,42 +1328,23 @@ int run_audio_record(const std::wstring &exe, const std::wstring &ffmpeg,
         return 1;
     }
     Child child;
-    if (!start(exe, child)) {
-        check(false, "start the recorder");
-        return 1;
-    }
-    HWND window = wait_for_main_window(child);
-    check(window != nullptr, "the recorder shows its main window");
+    HWND window = start_shown(exe, child);
     if (!window)
         return 1;
-    const DWORD pid = child.info.dwProcessId;
     const DWORD gui_thread = GetWindowThreadProcessId(window, nullptr);
-    check(ffmpeg_children_of(pid) == 0, "no FFmpeg runs before the hotkey");
-    press_hotkey(gui_thread);
     std::vector<DWORD> pids;
-    check(wait_until([&] { return !(pids = ffmpeg_pids_of(pid)).empty(); }, 30000),
-          "the hotkey starts a recording (FFmpeg child running)");
-    if (pids.empty())
-        return 1;
-    HANDLE recording =
-        OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pids.front());
-    check(recording != nullptr, "the recording's FFmpeg can be looked at");
+    HANDLE recording = hotkey_recording(child.info.dwProcessId, gui_thread, pids);
     if (!recording)
         return 1;
     check_audio_arguments(recording, devices);
     // FFmpeg makes the file once its inputs are open, each device's among them.
-    check(wait_until([&] { return !newest_recording(folder).empty(); }, 60000),
-          "FFmpeg opens its inputs and makes the file");
+    wait_recording_file(folder);
     Sleep(static_cast<DWORD>(seconds) * 1000);
-    press_hotkey(gui_thread);
-    const bool ended = WaitForSingleObject(recording, 14000) == WAIT_OBJECT_0;
-    DWORD code = 0;
-    GetExitCodeProcess(recording, &code);
-    CloseHandle(recording);
-    check(ended && code == 0,
-          "the hotkey again ends FFmpeg with status 0 (" +
-              (ended ? "status " + std::to_string(code) : std::string("still running after 14 s")) +
-              ")");
+    const Ending end = end_by_hotkey(recording, gui_thread);
+    check(end.ended && end.code == 0, "the hotkey again ends FFmpeg with status 0 (" +
+                                          (end.ended ? "status " + std::to_string(end.code)
+                                                     : std::string("still running after 14 s")) +
+                                          ")");
     if ((window = wait_for_main_window(child)))
         close_and_expect_zero(child, window, "the recorder");
     const auto values = stored_values();
