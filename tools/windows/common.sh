@@ -70,3 +70,6 @@ start_pulseaudio() {
     done
     return 1
 }
+
+# Windows path of a Linux path (Wine maps / to drive Z:).
+winpath() { printf 'Z:%s' "${1//\//\\}"; }

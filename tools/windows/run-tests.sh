@@ -61,9 +61,6 @@ unset QT_QPA_PLATFORM
 wine=$ORVIMET_WINE
 wineserver=$ORVIMET_WINESERVER
 
-# Windows path of a Linux path (Wine maps / to drive Z:).
-winpath() { printf 'Z:%s' "${1//\//\\}"; }
-
 # Test executables find Qt and the MinGW runtime through WINEPATH; the deployed
 # program needs nothing but its own folder. The FFmpeg stand-in hands what it
 # does not answer itself to the Windows FFmpeg named here. That FFmpeg stays off

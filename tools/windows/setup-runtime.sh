@@ -58,16 +58,19 @@ if ! prefix_ready "$ORVIMET_WINEPREFIX"; then
     WINEPREFIX=$ORVIMET_WINEPREFIX "$wineserver" -w || true
     echo "$made_by" >"$ORVIMET_WINEPREFIX/.orvimet-ready"
 fi
+# copy_prefix <from> <to>: a copy of a prefix, taken while no Wine program uses it.
+copy_prefix() {
+    WINEPREFIX=$1 "$wineserver" -w || true
+    remove_prefix "$2"
+    cp -a "$1" "$2"
+}
 # Display scaling is a setting of the Windows user (Wine reads its LogPixels
-# at start), so each scale gets a prefix of its own: a copy of the first one,
-# taken while no Wine program uses it.
+# at start), so each scale gets a prefix of its own: a copy of the first one.
 for dpi in 144 120; do
     scaled=$ORVIMET_WINEPREFIX-dpi$dpi
     prefix_ready "$scaled" && continue
     winlog "creating the Wine prefix $scaled (LogPixels $dpi)"
-    WINEPREFIX=$ORVIMET_WINEPREFIX "$wineserver" -w || true
-    remove_prefix "$scaled"
-    cp -a "$ORVIMET_WINEPREFIX" "$scaled"
+    copy_prefix "$ORVIMET_WINEPREFIX" "$scaled"
     rm -f "$scaled/.orvimet-ready"
     for key in 'HKCU\Control Panel\Desktop' \
                'HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts'; do
@@ -80,16 +83,12 @@ done
 second=$ORVIMET_WINEPREFIX-2
 if ! prefix_ready "$second"; then
     winlog "creating the Wine prefix $second (for tests run beside those in the first)"
-    WINEPREFIX=$ORVIMET_WINEPREFIX "$wineserver" -w || true
-    remove_prefix "$second"
-    cp -a "$ORVIMET_WINEPREFIX" "$second"
+    copy_prefix "$ORVIMET_WINEPREFIX" "$second"
 fi
 # The second stream's sound part records at 150 % too: a copy of the 150 % prefix beside <prefix>-2.
 second_scaled=$second-dpi144
 if ! prefix_ready "$second_scaled"; then
     winlog "creating the Wine prefix $second_scaled (150 %, for tests run beside those in the first)"
-    WINEPREFIX=$ORVIMET_WINEPREFIX-dpi144 "$wineserver" -w || true
-    remove_prefix "$second_scaled"
-    cp -a "$ORVIMET_WINEPREFIX-dpi144" "$second_scaled"
+    copy_prefix "$ORVIMET_WINEPREFIX-dpi144" "$second_scaled"
 fi
 winlog "Windows runtime ready ($made_by, its prefixes, ffmpeg.exe)"

@@ -73,8 +73,6 @@ unset QT_QPA_PLATFORM WINEPATH
 wine=$ORVIMET_WINE
 wineserver=$ORVIMET_WINESERVER
 
-winpath() { printf 'Z:%s' "${1//\//\\}"; }
-
 passed=0
 failed=0
 failures=()
