@@ -22,6 +22,7 @@
 #include "app/window_test_access.h"
 #include "platform/hotkey.h"
 #include "recording/ffmpeg_supervisor.h"
+#include "recording/recording_harness.h"
 #include "region/recorded.h"
 #include "region/xdo.h"
 #include "support/tones.h"
@@ -34,14 +35,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QtTest>
 
 #include <dbt.h>
@@ -150,36 +149,13 @@ void announce_device_change() {
     PostMessageW(HWND_BROADCAST, WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0);
 }
 
-// Answers the failure box, once it is on screen, after a screenshot of it. Looks four times a
-// second: FFmpeg may take the whole stop grace to end, and the box comes only then.
-class FailureBox final : public QObject {
-public:
-    struct Seen {
-        QMessageBox::Icon icon = QMessageBox::NoIcon;
-        QString text;
+// Has every box that opens photographed once it is drawn, before the answerer closes it.
+void photograph_boxes(recording_test::BoxAnswerer &answerer, const QString &shot) {
+    answerer.while_open = [shot](QMessageBox *) {
+        QTest::qWait(300);
+        xdo::screenshot(shot);
     };
-    QList<Seen> seen;
-
-    explicit FailureBox(QString shot) : _shot(std::move(shot)) {
-        _timer.setInterval(250);
-        connect(&_timer, &QTimer::timeout, this, [this] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box || box == _last)
-                return;
-            _last = box;
-            seen.append({box->icon(), box->text()});
-            QTest::qWait(300);
-            xdo::screenshot(_shot);
-            box->accept();
-        });
-        _timer.start();
-    }
-
-private:
-    QString _shot;
-    QTimer _timer;
-    QPointer<QMessageBox> _last;
-};
+}
 
 QString saved_prefix() {
     return orvimet::tr(QStringLiteral("Uložené: {name} ({size})"))
@@ -275,7 +251,8 @@ private slots:
     void cleanup() {
         if (!w || !inside(w).process)
             return;
-        FailureBox box(QStringLiteral("audio-left-over.png"));
+        recording_test::BoxAnswerer box;
+        photograph_boxes(box, QStringLiteral("audio-left-over.png"));
         inside(w).stop_recording();
         QTRY_VERIFY_WITH_TIMEOUT(!inside(w).process, FfmpegSupervisor::STOP_GRACE_MS + 15000);
         stop_tones();
@@ -477,7 +454,8 @@ private slots:
         QVERIFY(linux_side.pull_out(tones::USB));
         QTest::qWait(2000);
         QVERIFY2(inside(w).process, "FFmpeg runs on after the device went");
-        FailureBox box(QStringLiteral("audio-device-pulled-out.png"));
+        recording_test::BoxAnswerer box;
+        photograph_boxes(box, QStringLiteral("audio-device-pulled-out.png"));
         click_record();
         // FFmpeg's stop grace, then its kill.
         QTRY_VERIFY_WITH_TIMEOUT(!inside(w).process, FfmpegSupervisor::STOP_GRACE_MS + 15000);
