@@ -88,14 +88,6 @@ inline constexpr double HEARD = 0.02;
 
 // ---- the Linux side ----
 
-inline std::wstring widened(const std::string &utf8) {
-    const int size = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), int(utf8.size()), nullptr, 0);
-    std::wstring out(size_t(size > 0 ? size : 0), L'\0');
-    if (size > 0)
-        MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), int(utf8.size()), out.data(), size);
-    return out;
-}
-
 // A scratch folder seen from both sides: by its Linux path there, through drive Z: here.
 class LinuxSide {
 public:

@@ -15,3 +15,11 @@ inline std::string narrow(const std::wstring &text) {
                             nullptr);
     return out;
 }
+
+inline std::wstring widened(const std::string &utf8) {
+    const int size = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), int(utf8.size()), nullptr, 0);
+    std::wstring out(size_t(size > 0 ? size : 0), L'\0');
+    if (size > 0)
+        MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), int(utf8.size()), out.data(), size);
+    return out;
+}

@@ -460,11 +460,7 @@ std::vector<std::wstring> read_lines(const std::wstring &path) {
         std::string line = text.substr(start, end - start);
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        const int size = MultiByteToWideChar(CP_UTF8, 0, line.data(), int(line.size()), nullptr, 0);
-        std::wstring wide(size_t(std::max(size, 0)), L'\0');
-        if (size > 0)
-            MultiByteToWideChar(CP_UTF8, 0, line.data(), int(line.size()), wide.data(), size);
-        lines.push_back(wide);
+        lines.push_back(widened(line));
         start = end + 1;
     }
     return lines;

@@ -1246,7 +1246,7 @@ bool devices_listed(const std::wstring &ffmpeg, const std::vector<tones::Device>
 // The known devices, named by their sinks; none for a name that is not one of them.
 std::optional<tones::Device> device_of(const std::wstring &sink) {
     for (const tones::Device &device : {tones::MIC, tones::LINE})
-        if (tones::widened(device.sink) == sink)
+        if (widened(device.sink) == sink)
             return device;
     return std::nullopt;
 }
